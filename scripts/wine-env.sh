@@ -1,0 +1,68 @@
+#!/bin/bash
+# Source this: sets up a private 64-bit Wine prefix, a display and a warm wineserver.
+#   VX_WINE_TEMPLATE  cached, ready-made prefix (made once, ~20 s)
+#   WINEPREFIX        the prefix to use; when VX_FRESH_PREFIX=1 it is replaced by a copy of the template
+# A display: $DISPLAY when set and alive, else an Xvfb (with openbox for title bars) started here.
+_vx_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all,err+module}
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export VX_WINE_TEMPLATE=${VX_WINE_TEMPLATE:-${TMPDIR:-/tmp}/vx-wine-template-$(id -u)}
+export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/vx-wineprefix-$(id -u)}
+
+vx_make_template() {
+  local t=$VX_WINE_TEMPLATE
+  [ -f "$t/.vx-ready" ] && return 0
+  rm -rf "$t.tmp"; mkdir -p "$t.tmp"
+  ( export WINEPREFIX=$t.tmp
+    wineboot -i >/dev/null 2>&1 </dev/null
+    wineserver -w
+    # Debian's wine does not find its own fonts: copy them in
+    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    u="$WINEPREFIX/drive_c/users/$(id -un)"
+    for d in Desktop Documents Downloads Music Pictures Videos Templates; do
+      [ -L "$u/$d" ] && rm "$u/$d" && mkdir "$u/$d"
+    done
+    cat > "$WINEPREFIX/vx-settings.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Arial"="Liberation Sans"
+"Courier New"="Liberation Mono"
+"Times New Roman"="Liberation Serif"
+REG
+    wine regedit /S 'Z:'"$(echo "$WINEPREFIX/vx-settings.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
+    wineserver -w )
+  touch "$t.tmp/.vx-ready"
+  rm -rf "$t"; mv "$t.tmp" "$t"
+}
+
+vx_fresh_prefix() {
+  vx_make_template
+  WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"; cp -a "$VX_WINE_TEMPLATE" "$WINEPREFIX"
+}
+
+vx_ensure_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then return 0; fi
+  if [ -n "${DISPLAY:-}" ] && [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ]; then return 0; fi
+  local n=${VX_DISPLAY_NUM:-77}
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+    # reuse an Xvfb of ours that is still alive
+    if pgrep -f "Xvfb :$n " >/dev/null; then export DISPLAY=:$n; return 0; fi
+    n=$((n+1))
+  done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  export DISPLAY=:$n
+  command -v openbox >/dev/null && (openbox >/dev/null 2>&1 </dev/null &)
+  return 0
+}
+
+vx_warm_server() {
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
