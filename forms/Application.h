@@ -1,0 +1,71 @@
+// The application object: title, message loop, the current hint and the restore event.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <string>
+
+namespace vx {
+
+class TForm;
+
+// The long part of a hint "short|long" (the whole text when it has no '|'), and the short part.
+std::string GetLongHint(const std::string& hint);
+std::string GetShortHint(const std::string& hint);
+
+class TApplication {
+ public:
+  static TApplication& Instance();
+
+  // Loads the common controls; call once before the first form.
+  void Initialize();
+  HINSTANCE Module() const { return GetModuleHandleA(nullptr); }
+
+  const std::string& Title() const { return title_; }
+  void SetTitle(const char* title);
+
+  // The main form: closing it ends Run. Run shows it first unless ShowMainForm is off, in which
+  // case it starts minimized on the task bar (see Minimize).
+  TForm* MainForm = nullptr;
+  bool ShowMainForm = true;
+  // Minimized start: the main form is shown minimized (not activated) when Run starts.
+  void Minimize() { startMinimized_ = true; }
+  bool StartMinimized() const { return startMinimized_; }
+
+  // Message loop until WM_QUIT; returns its exit code.
+  int Run();
+  // Dispatches every queued message, then returns.
+  void ProcessMessages();
+  // Ends Run (posts WM_QUIT).
+  void Terminate(int code = 0);
+  // Key preview, accelerators and dialog navigation of our forms for one message; true when the
+  // message was used up and must not be dispatched. Every message loop of the program calls it.
+  bool PreTranslate(MSG& msg);
+
+  // The hint of the control or menu item under the mouse ("short|long"); OnHint runs on change.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint);
+  std::function<void()> OnHint;
+  // The main form came back from minimized.
+  std::function<void()> OnRestore;
+  void DoRestore() { if (OnRestore) OnRestore(); }
+  // Called whenever the queue runs empty in Run or ShowModal (after the actions' updates).
+  std::function<void()> OnIdle;
+  void Idle();
+
+  // The modal form whose loop runs now, if any.
+  TForm* ModalForm() const { return modal_; }
+
+ private:
+  friend class TForm;
+  std::string title_, hint_;
+  bool startMinimized_ = false;
+  TForm* modal_ = nullptr;
+};
+
+inline TApplication& Application() { return TApplication::Instance(); }
+
+}  // namespace vx
+
+// For message loops outside the form layer (PumpMessages): run each message through this
+// before TranslateMessage / DispatchMessage, and skip those for which it returns true.
+bool VxPreTranslateMessage(MSG* msg);
