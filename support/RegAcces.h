@@ -84,5 +84,9 @@ short GetRegValueSize(const char* name);
 
 // For tests only: the open key's handle (an HKEY), or null.
 void* RegCurrentKeyHandleForTests();
-// For tests only: forgets the open key and the root without closing anything.
+// For tests only: forgets the open key, the root and any forced failures, closing nothing.
 void RegResetStateForTests();
+// For tests only: makes every later call of one system function fail with `code` without being
+// made (0 makes the real calls again), to reach answers the test system never gives.
+enum RegApiForTests { kRegApiOpen, kRegApiCreate, kRegApiQuery, kRegApiSet, kRegApiClose, kRegApiCount };
+void RegFailApiForTests(int api, long code);
