@@ -1,0 +1,204 @@
+// Search runs of the main window: start and stop, one file at a time through the finder and the
+// seeker, every found line into the output list, and the summary at the end.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ErrorReport.h"
+#include "FileUtil.h"
+#include "MainForm.h"
+#include "MsgBox.h"
+
+using namespace vx;
+
+bool SearchRunning = false;
+
+namespace {
+// The progress text is repainted at most this often (ms); every file and line still updates it.
+constexpr DWORD kProgressInterval = 40;
+}  // namespace
+
+bool TVXTextSeek::LineFound(TSeekLine& line) {
+  owner_.ReportFoundLine(line);
+  return true;
+}
+
+int TVXTextSeek::Summary(char* buffer, int filesSearched) {
+  return FormatSearchSummary(buffer, kLineTextSize - 1, TotalMatches, FilesMatched, filesSearched);
+}
+
+void TMainFrm::SetRunControl(TControl* control, bool running) {
+  if (!control) {
+    ToolBar->SetButtonImage(btnSearch, ToolBar->ButtonImage(btnSearch) + (running ? 1 : -1));
+    ToolBar->SetButtonHint(btnSearch, running ? "" : kSearchHint);
+  } else {
+    control->SetText(running ? kStopCaption : kStartCaption);
+    control->SetHint(running ? "" : kSearchHint);
+  }
+}
+
+void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t options, bool onceOnly,
+                         HWND dialog) {
+  // A second press while a run is going stops it: the run notices the flags at its next check.
+  if (SearchRunning) {
+    SetStatusText(nullptr, 0);
+    Finder.Abort = true;
+    seeker->Abort = true;
+    return;
+  }
+  seeker->SetPumpWindows(Handle(), dialog);
+  SearchRunning = true;
+  LineList->Clear();
+  PumpMessages(LineList->Handle());
+  SetRunControl(control, true);
+  if (dialog) ToolBar->SetButtonEnabled(btnSearch, false);
+
+  seeker->TotalMatches = 0;
+  seeker->FilesMatched = 0;
+  Finder.Count = 0;
+  Finder.OnceOnly = onceOnly;
+
+  TOptionBoxes boxes = OptionBoxes();
+  seeker->OptionBits = SeekerOptionsFor(options, boxes);
+
+  do {
+    if (!seeker->SetSearchText(cboSearchString->Text().c_str())) {
+      if (dialog) {
+        EnableWindow(Handle(), TRUE);
+        SetFocus(Handle());
+        PumpMessages(Handle());
+        cboSearchString->SetEnabled(true);
+      }
+      cboSearchString->SetFocus();
+      break;
+    }
+    if (cboStartDirs->Text().empty()) cboStartDirs->SetText(".");
+    EnableSearchControls(false, false);
+
+    Finder.OptionBits = FinderOptionsFor(boxes);
+    Finder.SetFileSpecs(cboFileSpec->Text().c_str(), true);
+
+    CurrentSeeker = seeker;
+    if (!Tokenizer.SetSource(cboStartDirs->Text().c_str(), true)) {
+      ReportNoMemory();
+      break;
+    }
+    while (char* token = Tokenizer.getToken(-1)) {
+      if (!*token) continue;
+      if (Finder.SetStartPath(token)) {
+        if (Finder.Find(nullptr, nullptr, nullptr, nullptr, -1, nullptr) == -1) {
+          char text[300];
+          std::snprintf(text, sizeof text, kNoFileSpecText, "file spec");
+          VxMessageBox(Handle(), text, "Vextrace", MB_HELP | MB_ICONQUESTION);
+          if (dialog) {
+            EnableWindow(Handle(), TRUE);
+            PumpMessages(Handle());
+            SetFocus(Handle());
+          }
+          cboFileSpec->SetEnabled(true);
+          cboFileSpec->SetFocus();
+          break;
+        }
+      }
+      if (Finder.Abort) {
+        SetStatusText(kAbortText, 0);
+        std::strcpy(LineText + 1, kAbortText);
+        LineText[0] = lkNotice;
+        AddOutputLine(LineText, kKindInText);
+        break;
+      }
+    }
+  } while (false);
+
+  // End of the run, however it ended.
+  SetRunControl(control, false);
+  if (dialog) ToolBar->SetButtonEnabled(btnSearch, true);
+  SearchRunning = false;
+  if (LineList->Count() > 0) {
+    char separator[2] = {static_cast<char>(lkNotice), '\0'};
+    AddOutputLine(separator, kKindInText);
+  }
+  LineText[0] = lkNotice;
+  seeker->Summary(LineText + 1, Finder.Count);
+  LineText[kLineTextSize - 1] = '\0';
+  AddOutputLine(LineText, kKindInText);
+  SetStatusText(LineText + 1, 0);
+  ScrollToEnd();
+  if (frmTextSwap && frmTextSwap->Visible()) frmTextSwap->Hide();
+  EnableSearchControls(true, false);
+}
+
+int TMainFrm::AddOutputLine(char* text, int kind) {
+  if (kind != kKindInText) InsertChars(text, 1, static_cast<char>(kind));
+  return LineList->Add(text);
+}
+
+void TMainFrm::ReportFoundLine(TSeekLine& line) {
+  if (line.LineNo != 0 && line.Matches != 0) {
+    LineText[0] = lkLocation;
+    FormatLocationLine(LineText + 1, kLineTextSize - 1, CurrentSeeker ? CurrentSeeker->FileName : nullptr,
+                       line.LineNo);
+    AddOutputLine(LineText, kKindInText);
+    if (chFilenameOnly->Checked()) return;
+    if (line.Text) AddOutputLine(line.Text, lkMatch);
+    if (line.NewText) AddOutputLine(line.NewText, lkSwap);
+  } else if (line.Text) {
+    AddOutputLine(line.Text, lkError);
+  }
+  ShowProgress();
+}
+
+void TMainFrm::OnFileFound(TFoundFile* found, void*) {
+  if (found->Found) {
+    lastProgressTick_ = 0;  // a new file always shows
+    ShowProgress();
+    bool text = true;
+    int fd = -1;
+    if (!chNoTextCheck->Checked()) {
+      LineText[1] = '\0';
+      text = OpenIfText(found->Path, LineText + 1, &fd, kLineTextSize - 1);
+    }
+    if (text) {
+      CurrentSeeker->Input = fd;
+      CurrentSeeker->SeekFile(found->Path, nullptr, kKeepOptions);
+    } else if (LineText[1]) {
+      // Not text: the check wrote why. (A file that could not be opened has had its box.)
+      LineText[0] = lkError;
+      AddOutputLine(LineText, kKindInText);
+    }
+  } else {
+    // A finder notice ("No files matching ..."): copied, the finder's buffer has no spare byte.
+    LineText[0] = lkError;
+    std::strncpy(LineText + 1, found->Path ? found->Path : "", kLineTextSize - 2);
+    LineText[kLineTextSize - 1] = '\0';
+    AddOutputLine(LineText, kKindInText);
+  }
+  PumpMessages(ToolBar->Handle());
+}
+
+void TMainFrm::ShowProgress() {
+  DWORD now = GetTickCount();
+  if (lastProgressTick_ != 0 && now - lastProgressTick_ < kProgressInterval) return;
+  lastProgressTick_ = now ? now : 1;
+  FormatProgressText(LineText, kLineTextSize, CurrentSeeker ? CurrentSeeker->TotalMatches : 0,
+                     Finder.GetOutPath());
+  SetStatusText(LineText, 0);
+}
+
+void TMainFrm::EnableSearchControls(bool enable, bool alsoCloseBox) {
+  for (TControl* c : std::initializer_list<TControl*>{btnAppendDir, btnNewDir, cboFileSpec, cboSearchString,
+                                                      cboStartDirs, chFilenameOnly, chIgnoreCase, chRegExpr,
+                                                      chNoTextCheck, chSubDirs, chWholeWord})
+    c->SetEnabled(enable);
+  for (int b : {btnHelp, btnReplace, btnExit}) ToolBar->SetButtonEnabled(b, enable);
+  for (int m : {mnuHelp, mnuReplace, mnuExit}) menu_->SetItemEnabled(m, enable);
+  bool output = enable && CurrentSeeker && CurrentSeeker->TotalMatches > 0;
+  FilePrint->SetEnabled(output);
+  FileSaveToFile->SetEnabled(output);
+  if (alsoCloseBox) {
+    if (HMENU sys = GetSystemMenu(Handle(), FALSE))
+      EnableMenuItem(sys, SC_CLOSE, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+  }
+}
+
+void TMainFrm::ScrollToEnd() { LineList->SetTopIndex(std::max(0, LineList->Count() - VisibleLines)); }

@@ -1,0 +1,35 @@
+// Program entry of Vextrace.exe: single instance, help, application title, main window, message
+// loop; help and the instance guard are released before the main window is destroyed (which
+// saves its settings and placement).
+#include <windows.h>
+
+#include <exception>
+#include <new>
+
+#include "Htmlhlp.h"
+#include "MainForm.h"
+#include "MsgBox.h"
+#include "ProcUtil.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (!CreateSingleInstance("Vextrace", false)) return 0;
+  TMainFrm* mainForm = nullptr;
+  try {
+    vx::Application().Initialize();
+    // No framework help file: every topic goes through ShowHelpTopic.
+    InitHelp();
+    vx::Application().SetTitle(kAppTitle);
+    mainForm = new TMainFrm();
+    vx::Application().MainForm = mainForm;
+    vx::Application().Run();
+  } catch (const std::bad_alloc&) {
+    // Already reported by the allocation-failure handler.
+  } catch (const std::exception& e) {
+    VxMessageBox(mainForm ? mainForm->Handle() : nullptr, e.what(), kAppTitle, MB_OK | MB_ICONSTOP);
+  }
+  ReleaseHelp();
+  ReleaseSingleInstance();
+  // At process exit: the main window saves its settings, releases the editor, saves its placement.
+  delete mainForm;
+  return 0;
+}

@@ -1,0 +1,98 @@
+// Drives a running Vextrace.exe from another process: starts it, finds its controls by their
+// identifiers, types into them, presses keys and buttons, reads the output list, answers its
+// message boxes and closes it. Every wait has a time-out, so a test fails instead of hanging.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One message box of the program under test, as read and answered by AnswerBox.
+struct TSeenBox {
+  std::string title, text;
+};
+
+class VxDriver {
+ public:
+  VxDriver() = default;
+  ~VxDriver();  // ends the program if a test left it running
+  VxDriver(const VxDriver&) = delete;
+  VxDriver& operator=(const VxDriver&) = delete;
+
+  // Starts Vextrace.exe (which lies beside the test program) with workDir as its current
+  // directory and waits until its main window is shown. False on time-out.
+  bool Start(const std::string& workDir, DWORD timeoutMs = 20000);
+  bool Running() const;
+  HWND Main() const { return main_; }
+  HWND Item(int id) const { return GetDlgItem(main_, id); }
+
+  void SetText(int id, const std::string& text);
+  std::string Text(HWND wnd) const;
+  std::string Text(int id) const { return Text(Item(id)); }
+  bool Checked(int id) const;
+  void SetChecked(int id, bool on);
+  bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+
+  // Posts a key press (down and up) to the edit field of a combo box, or to the window itself.
+  void PressKey(int id, UINT vk, bool ctrl = false, bool shift = false);
+  // Posts a command of the action list (as a menu item or tool button does).
+  void Command(int id);
+
+  // The output list, each line with its kind byte first (converted from the list's wide
+  // copy, since Wine hands cross-process list texts over as UTF-16).
+  std::vector<std::string> Lines() const;
+  int LineCount() const;
+  std::vector<std::string> ComboItems(int id) const;
+  std::string StatusText() const;
+
+  // Polls cond every 20 ms, pumping nothing of its own. False on time-out.
+  static bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs);
+  // Waits until a run has ended: the last list line is a summary and the inputs are enabled.
+  bool WaitRunEnd(DWORD timeoutMs = 30000);
+
+  // Waits for a message box of the program with this title, reads it and presses button
+  // (IDOK, IDYES, ...). False on time-out.
+  bool AnswerBox(const char* title, int button, TSeenBox* seen = nullptr, DWORD timeoutMs = 10000);
+  // Any visible dialog box (class #32770) of the program, or null.
+  HWND FindBox() const;
+
+  // Closes the main window and waits for the process to end. False on time-out.
+  bool Close(DWORD timeoutMs = 15000);
+  DWORD ExitCode() const;
+  void Kill();
+
+  static std::string ExeDir();  // directory of the test program, with trailing backslash
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  HWND main_ = nullptr;
+};
+
+// A fresh folder under the temp directory, removed with its contents when the object dies.
+class TempTree {
+ public:
+  explicit TempTree(const char* tag);
+  ~TempTree();
+  const std::string& Path() const { return root_; }  // no trailing backslash
+  // Writes a file (relative path; folders are made as needed) with exactly these bytes.
+  std::string Write(const std::string& rel, const std::string& bytes);
+  std::string Dir(const std::string& rel);
+
+ private:
+  std::string root_;
+};
+
+// HKCU\Software\Marrowfen\Vextrace, read and written directly.
+namespace vxreg {
+extern const char kKey[];
+void DeleteProductKey();
+bool Exists(const char* value);
+DWORD Dword(const char* value, DWORD dflt);
+std::string Text(const char* value);
+std::vector<std::string> Multi(const char* value);
+std::vector<unsigned char> Binary(const char* value);
+void SetDword(const char* value, DWORD v);
+void SetText(const char* value, const std::string& text);
+void SetMulti(const char* value, const std::vector<std::string>& items);
+}  // namespace vxreg
