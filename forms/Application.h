@@ -45,6 +45,9 @@ class TApplication {
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint);
   std::function<void()> OnHint;
+  // OnHint with the object it belongs to; ReleaseOnHint clears it only if `owner` still has it.
+  void SetOnHint(const void* owner, std::function<void()> handler);
+  void ReleaseOnHint(const void* owner);
   // The main form came back from minimized.
   std::function<void()> OnRestore;
   void DoRestore() { if (OnRestore) OnRestore(); }

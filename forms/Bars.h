@@ -57,6 +57,7 @@ class TStatusBar : public TControl {
   void ApplyPanels();
   std::vector<int> widths_;
   bool simple_ = false;
+  std::string simpleText_;
 };
 
 // Flat tool bar of picture buttons bound to actions; the tool tips show the short hints.

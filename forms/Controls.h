@@ -113,8 +113,10 @@ class TControl {
  protected:
   friend class TForm;
   virtual void Create();
+  // Moves the window (form client pixels); combo boxes add their list, radio groups their items.
+  virtual void Place(int x, int y, int w, int h);
   HWND MakeWindow(const char* cls, DWORD style, DWORD exStyle = 0);
-  void SubclassWindow(HWND w);
+  void HookWindow(HWND w);
   static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
   virtual bool SubclassMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) { return false; }
 
@@ -179,10 +181,10 @@ class TRadioGroup : public TControl {
   HWND Item(int index) const { return buttons_[index]; }
   int Columns = 1;                 // set before the form creates it, or call Arrange()
   void Arrange();
-  void SetEnabled(bool on);
 
  protected:
   void Create() override;
+  void Place(int x, int y, int w, int h) override;
   void HandleCommand(int code) override;
   friend class TForm;
   std::vector<HWND> buttons_;
@@ -225,6 +227,7 @@ class TComboBox : public TControl {
   void Create() override;
   void HandleCommand(int code) override;
   void Subclass() override;
+  void Place(int x, int y, int w, int h) override;
   int dropDown_ = 8;
 };
 

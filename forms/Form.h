@@ -40,6 +40,7 @@ struct FormSpec {
   bool keyPreview = false;
   bool centered = false;  // centred on the screen when first shown; else the system places it
   const TFont* font = nullptr;  // nullptr: DefaultFormFont()
+  bool showHints = true;        // tool tips with the short part of the controls' hints
 };
 
 class TForm {
@@ -120,6 +121,11 @@ class TForm {
   // Re-applies the anchors for the current client size.
   void Realign();
 
+  // A command id for a menu item or tool button, unique in the form (0xA000 and up).
+  int AllocateCommandId() { return nextCommandId_++; }
+  HWND ToolTip() const { return tooltip_; }
+  bool ShowHints() const { return showHints_; }
+
  protected:
   // Message dispatch; derived forms call TForm::WndProc for what they do not take.
   virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
@@ -144,6 +150,7 @@ class TForm {
 
  private:
   friend class TControl;
+  friend class TMainMenu;
   static LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
   void LayoutBars();
   bool Command(int id, int code, HWND from);
@@ -167,6 +174,9 @@ class TForm {
   bool shownOnce_ = false;
   bool iconic_ = false;
   int dpi_ = 96;
+  int nextCommandId_ = 0xA000;
+  bool showHints_ = true;
+  HWND lastFocus_ = nullptr;
   friend class TApplication;
 };
 

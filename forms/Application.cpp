@@ -1,0 +1,104 @@
+#include "Application.h"
+#include <commctrl.h>
+#include "Form.h"
+
+namespace vx {
+
+std::string GetLongHint(const std::string& hint) {
+  size_t bar = hint.find('|');
+  return bar == std::string::npos ? hint : hint.substr(bar + 1);
+}
+
+std::string GetShortHint(const std::string& hint) {
+  size_t bar = hint.find('|');
+  return bar == std::string::npos ? hint : hint.substr(0, bar);
+}
+
+TApplication& TApplication::Instance() {
+  static TApplication app;
+  return app;
+}
+
+void TApplication::Initialize() {
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+}
+
+void TApplication::SetTitle(const char* title) { title_ = title ? title : ""; }
+
+void TApplication::SetHint(const std::string& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  if (OnHint) OnHint();
+}
+
+namespace {
+const void* g_hintOwner = nullptr;
+}
+
+void TApplication::SetOnHint(const void* owner, std::function<void()> handler) {
+  g_hintOwner = owner;
+  OnHint = std::move(handler);
+}
+
+void TApplication::ReleaseOnHint(const void* owner) {
+  if (g_hintOwner == owner) {
+    g_hintOwner = nullptr;
+    OnHint = nullptr;
+  }
+}
+
+void TApplication::Idle() {
+  if (MainForm) MainForm->Actions().Update();
+  if (modal_ && modal_ != MainForm) modal_->Actions().Update();
+  if (OnIdle) OnIdle();
+}
+
+bool TApplication::PreTranslate(MSG& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
+  TForm* form = TForm::FromHandle(msg.hwnd);
+  return form && form->PreTranslate(msg);
+}
+
+int TApplication::Run() {
+  if (MainForm && MainForm->Handle()) {
+    if (startMinimized_)
+      ShowWindow(MainForm->Handle(), SW_SHOWMINNOACTIVE);
+    else if (ShowMainForm)
+      MainForm->Show();
+  }
+  MSG msg;
+  for (;;) {
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      Idle();
+      if (!GetMessageA(&msg, nullptr, 0, 0)) break;
+    } else if (msg.message == WM_QUIT) {
+      break;
+    }
+    if (!PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (!PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
+void TApplication::Terminate(int code) { PostQuitMessage(code); }
+
+}  // namespace vx
+
+bool VxPreTranslateMessage(MSG* msg) { return msg && vx::Application().PreTranslate(*msg); }

@@ -1,0 +1,577 @@
+#include "Controls.h"
+#include <commctrl.h>
+#include <algorithm>
+#include <cctype>
+#include "Application.h"
+#include "Form.h"
+
+namespace vx {
+
+bool KeyAlreadyPreviewed(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+namespace {
+const char kCtlProp[] = "VxCtl";
+const UINT_PTR kSubclassId = 0x5658;  // 'VX'
+
+// Text width and height of a caption (accelerator '&' not counted) in the form's font.
+SIZE CaptionExtent(HFONT font, const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  WindowDC dc(nullptr);
+  SelectGuard sel(dc, font);
+  SIZE sz{0, 0};
+  GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &sz);
+  if (shown.empty()) {
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    sz.cy = tm.tmHeight;
+  }
+  return sz;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- TControl
+TControl::TControl(TForm& form, const ControlSpec& spec) : form_(form), spec_(spec) {
+  caption_ = spec.caption ? spec.caption : "";
+  spec_.caption = caption_.c_str();
+  design_ = {spec.x, spec.y, spec.x + spec.w, spec.y + spec.h};
+}
+
+TControl::~TControl() {
+  if (hwnd_ && IsWindow(hwnd_)) {
+    RemovePropA(hwnd_, kCtlProp);
+    DestroyWindow(hwnd_);
+  }
+}
+
+HWND TControl::MakeWindow(const char* cls, DWORD style, DWORD exStyle) {
+  // Created at its design place; the form's Realign puts it where the anchors say.
+  int x = form_.Scale(spec_.x), y = form_.Scale(spec_.y);
+  if (spec_.parent) {
+    if (TControl* p = form_.Control(spec_.parent)) {
+      RECT pr = p->Bounds();
+      x += pr.left;
+      y += pr.top;
+    }
+  }
+  hwnd_ = CreateWindowExA(exStyle | spec_.exStyle, cls, caption_.c_str(),
+                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style | spec_.style, x, y,
+                          form_.Scale(spec_.w), form_.Scale(spec_.h), form_.Handle(),
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec_.id)),
+                          GetModuleHandleA(nullptr), nullptr);
+  if (hwnd_) SetPropA(hwnd_, kCtlProp, this);
+  return hwnd_;
+}
+
+void TControl::Create() { MakeWindow("STATIC", 0); }
+
+void TControl::Place(int x, int y, int w, int h) {
+  SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::string TControl::Text() const {
+  int n = GetWindowTextLengthA(hwnd_);
+  std::string s(n + 1, '\0');
+  n = GetWindowTextA(hwnd_, &s[0], n + 1);
+  s.resize(n > 0 ? n : 0);
+  return s;
+}
+
+void TControl::SetText(const char* text) { SetWindowTextA(hwnd_, text ? text : ""); }
+
+bool TControl::Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+
+void TControl::SetEnabled(bool on) {
+  EnableWindow(hwnd_, on);
+  if (auto* rg = dynamic_cast<TRadioGroup*>(this))
+    for (int i = 0; i < rg->Count(); ++i) EnableWindow(rg->Item(i), on);
+  if (Kind() == ckGroupBox || Kind() == ckPanel)
+    for (auto& c : form_.Controls())
+      if (c->spec_.parent == Id()) c->SetEnabled(on);
+}
+
+bool TControl::Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+
+void TControl::SetVisible(bool on) {
+  ShowWindow(hwnd_, on ? SW_SHOWNA : SW_HIDE);
+  if (auto* rg = dynamic_cast<TRadioGroup*>(this))
+    for (int i = 0; i < rg->Count(); ++i) ShowWindow(rg->Item(i), on ? SW_SHOWNA : SW_HIDE);
+  if (Kind() == ckGroupBox || Kind() == ckPanel)
+    for (auto& c : form_.Controls())
+      if (c->spec_.parent == Id()) c->SetVisible(on);
+}
+
+void TControl::SetFocus() { ::SetFocus(hwnd_); }
+
+bool TControl::Focused() const {
+  HWND f = GetFocus();
+  return f && (f == hwnd_ || IsChild(hwnd_, f));
+}
+
+void TControl::SetFont(HFONT font) { SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE); }
+
+namespace {
+void SetTool(HWND tip, HWND form, HWND w, const std::string& text) {
+  TOOLINFOA ti{};
+  ti.cbSize = sizeof(ti);
+  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ti.hwnd = form;
+  ti.uId = reinterpret_cast<UINT_PTR>(w);
+  SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  if (text.empty()) return;
+  ti.lpszText = const_cast<char*>(text.c_str());
+  SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+}  // namespace
+
+void TControl::SetHint(const char* hint) {
+  hint_ = hint ? hint : "";
+  HWND tip = form_.ToolTip();
+  if (!tip || !hwnd_ || Kind() == ckToolBar || Kind() == ckStatusBar) return;
+  std::string shortHint = GetShortHint(hint_);
+  SetTool(tip, form_.Handle(), hwnd_, shortHint);
+  if (auto* combo = dynamic_cast<TComboBox*>(this))
+    if (HWND edit = combo->EditHandle()) SetTool(tip, form_.Handle(), edit, shortHint);
+}
+
+RECT TControl::Bounds() const {
+  RECT r{};
+  GetWindowRect(hwnd_, &r);
+  MapWindowPoints(nullptr, form_.Handle(), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+int TControl::Width() const { RECT r = Bounds(); return r.right - r.left; }
+int TControl::Height() const { RECT r = Bounds(); return r.bottom - r.top; }
+
+void TControl::SetBounds(int x, int y, int w, int h) {
+  Place(x, y, w, h);
+  // Keep the new distances for the anchors: design rectangle in the container's design units.
+  int cx = 0, cy = 0, cw = form_.ClientWidth(), ch = form_.ClientHeight();
+  if (spec_.parent) {
+    if (TControl* p = form_.Control(spec_.parent)) {
+      RECT pr = p->Bounds();
+      cx = pr.left;
+      cy = pr.top;
+      cw = pr.right - pr.left;
+      ch = pr.bottom - pr.top;
+    }
+  }
+  int L = form_.Unscale(x - cx), T = form_.Unscale(y - cy);
+  int R = form_.Unscale(cw - (x - cx) - w), B = form_.Unscale(ch - (y - cy) - h);
+  design_.left = (spec_.anchors & akLeft) || !(spec_.anchors & akRight) ? L : containerW_ - R - form_.Unscale(w);
+  design_.right = (spec_.anchors & akRight) ? containerW_ - R : design_.left + form_.Unscale(w);
+  if (!(spec_.anchors & akLeft) && (spec_.anchors & akRight)) design_.left = design_.right - form_.Unscale(w);
+  design_.top = (spec_.anchors & akTop) || !(spec_.anchors & akBottom) ? T : containerH_ - B - form_.Unscale(h);
+  design_.bottom = (spec_.anchors & akBottom) ? containerH_ - B : design_.top + form_.Unscale(h);
+  if (!(spec_.anchors & akTop) && (spec_.anchors & akBottom)) design_.top = design_.bottom - form_.Unscale(h);
+}
+
+void TControl::SetAnchors(unsigned anchors) { spec_.anchors = anchors; }
+
+void TControl::HandleCommand(int code) {}
+
+void TControl::Subclass() { HookWindow(hwnd_); }
+
+void TControl::HookWindow(HWND w) {
+  if (w) SetWindowSubclass(w, &TControl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+  auto* self = reinterpret_cast<TControl*>(data);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      Application().SetHint(self->hint_);
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // Key preview for keys that reach the control without the form layer's message loop.
+      if (!KeyAlreadyPreviewed(w, msg, wp, lp) && self->form_.PreviewKey(static_cast<WORD>(wp)))
+        return 0;
+      break;
+    case WM_SETFOCUS:
+      if (self->Kind() != ckComboBox && self->Kind() != ckComboList && self->OnEnter) self->OnEnter(*self);
+      break;
+    case WM_KILLFOCUS:
+      if (self->Kind() != ckComboBox && self->Kind() != ckComboList && self->OnExit) self->OnExit(*self);
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(w, &TControl::SubclassProc, kSubclassId);
+      break;
+    default: {
+      LRESULT result = 0;
+      if (self->SubclassMessage(w, msg, wp, lp, result)) return result;
+    }
+  }
+  return DefSubclassProc(w, msg, wp, lp);
+}
+
+// ---------------------------------------------------------------- TLabel
+void TLabel::Create() {
+  if (spec_.w <= 0 || spec_.h <= 0) {  // auto size to the caption
+    SIZE sz = CaptionExtent(form_.Font().Handle(), caption_);
+    if (spec_.w <= 0) spec_.w = form_.Unscale(sz.cx) + 1;
+    if (spec_.h <= 0) spec_.h = form_.Unscale(sz.cy);
+    design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
+  }
+  MakeWindow("STATIC", SS_LEFT);
+}
+
+char TLabel::Accelerator() const {
+  for (size_t i = 0; i + 1 < caption_.size(); ++i) {
+    if (caption_[i] != '&') continue;
+    if (caption_[i + 1] == '&') { ++i; continue; }
+    return static_cast<char>(tolower(static_cast<unsigned char>(caption_[i + 1])));
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- TButton
+void TButton::Create() {
+  if (spec_.w <= 0) spec_.w = 75;
+  if (spec_.h <= 0) spec_.h = 25;
+  design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
+  MakeWindow("BUTTON", BS_PUSHBUTTON | WS_TABSTOP);
+}
+
+bool TButton::Default() const { return form_.DefaultButton() == Id(); }
+
+void TButton::Click() {
+  if (OnClick) OnClick(*this);
+  if (ModalResult != mrNone) form_.SetModalResult(ModalResult);
+}
+
+void TButton::HandleCommand(int code) {
+  if (code == BN_CLICKED) Click();
+}
+
+// ---------------------------------------------------------------- TCheckBox / TRadioButton
+static void AutoSizeCheck(TForm& form, ControlSpec& spec, const std::string& caption) {
+  if (spec.w <= 0) spec.w = form.Unscale(CaptionExtent(form.Font().Handle(), caption).cx) + 24;
+  if (spec.h <= 0) spec.h = 17;
+}
+
+void TCheckBox::Create() {
+  AutoSizeCheck(form_, spec_, caption_);
+  design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
+  MakeWindow("BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP);
+}
+
+bool TCheckBox::Checked() const { return SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+void TCheckBox::SetChecked(bool on) { SendMessageA(hwnd_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+
+void TRadioButton::Create() {
+  AutoSizeCheck(form_, spec_, caption_);
+  design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
+  MakeWindow("BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP);
+}
+
+// ---------------------------------------------------------------- TRadioGroup
+TRadioGroup::~TRadioGroup() {
+  for (HWND b : buttons_)
+    if (IsWindow(b)) DestroyWindow(b);
+}
+
+void TRadioGroup::Create() {
+  // Caption: title, then the items, separated by line breaks.
+  std::string all = caption_;
+  size_t nl = all.find('\n');
+  caption_ = all.substr(0, nl);
+  while (nl != std::string::npos) {
+    size_t next = all.find('\n', nl + 1);
+    items_.push_back(all.substr(nl + 1, next == std::string::npos ? std::string::npos : next - nl - 1));
+    nl = next;
+  }
+  MakeWindow("BUTTON", BS_GROUPBOX);
+  for (size_t i = 0; i < items_.size(); ++i) {
+    HWND b = CreateWindowExA(0, "BUTTON", items_[i].c_str(),
+                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_AUTORADIOBUTTON |
+                                 (i == 0 ? WS_GROUP | WS_TABSTOP : 0),
+                             0, 0, 10, 10, form_.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetPropA(b, kCtlProp, this);
+    SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(form_.Font().Handle()), FALSE);
+    buttons_.push_back(b);
+  }
+  Arrange();
+}
+
+void TRadioGroup::Arrange() {
+  if (buttons_.empty()) return;
+  RECT r = Bounds();
+  int cols = std::max(1, Columns);
+  int rows = (Count() + cols - 1) / cols;
+  int top = r.top + form_.Scale(16), bottom = r.bottom - form_.Scale(4);
+  int rowH = rows ? (bottom - top) / rows : 0;
+  int colW = (r.right - r.left - form_.Scale(16)) / cols;
+  int h = form_.Scale(17);
+  for (int i = 0; i < Count(); ++i) {
+    int col = i / rows, row = i % rows;
+    SetWindowPos(buttons_[i], nullptr, r.left + form_.Scale(8) + col * colW,
+                 top + row * rowH + std::max(0, (rowH - h) / 2), colW, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void TRadioGroup::Place(int x, int y, int w, int h) {
+  TControl::Place(x, y, w, h);
+  Arrange();
+}
+
+int TRadioGroup::ItemIndex() const {
+  for (int i = 0; i < Count(); ++i)
+    if (SendMessageA(buttons_[i], BM_GETCHECK, 0, 0) == BST_CHECKED) return i;
+  return -1;
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  for (int i = 0; i < Count(); ++i)
+    SendMessageA(buttons_[i], BM_SETCHECK, i == index ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TRadioGroup::HandleCommand(int code) {
+  if (code == BN_CLICKED && OnClick) OnClick(*this);
+}
+
+// ---------------------------------------------------------------- TEdit
+void TEdit::Create() {
+  if (spec_.h <= 0) spec_.h = 21;
+  design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
+  MakeWindow("EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+}
+
+void TEdit::SelectAll() { SendMessageA(hwnd_, EM_SETSEL, 0, -1); }
+void TEdit::SetSelection(int start, int end) { SendMessageA(hwnd_, EM_SETSEL, start, end); }
+void TEdit::SetReadOnly(bool on) { SendMessageA(hwnd_, EM_SETREADONLY, on, 0); }
+void TEdit::SetMaxLength(int chars) { SendMessageA(hwnd_, EM_LIMITTEXT, chars, 0); }
+
+void TEdit::HandleCommand(int code) {
+  if (code == EN_CHANGE && OnChange) OnChange(*this);
+}
+
+// ---------------------------------------------------------------- TComboBox
+void TComboBox::Create() {
+  DWORD style = WS_TABSTOP | WS_VSCROLL |
+                (Kind() == ckComboList ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL);
+  spec_.h = 0;
+  MakeWindow("COMBOBOX", style);
+  RECT r = Bounds();
+  design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + form_.Unscale(r.bottom - r.top)};
+  SetDropDownCount(dropDown_);
+}
+
+void TComboBox::Place(int x, int y, int w, int /*h*/) {
+  // The window's height includes the list that drops down.
+  int item = static_cast<int>(SendMessageA(hwnd_, CB_GETITEMHEIGHT, 0, 0));
+  int edit = static_cast<int>(SendMessageA(hwnd_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  int h = edit + 8 + std::max(1, dropDown_) * std::max(item, 1) + 2;
+  SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND TComboBox::EditHandle() const {
+  if (Kind() == ckComboList) return nullptr;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  return GetComboBoxInfo(hwnd_, &info) ? info.hwndItem : nullptr;
+}
+
+void TComboBox::Subclass() {
+  HookWindow(hwnd_);
+  if (HWND edit = EditHandle()) {
+    SetPropA(edit, kCtlProp, this);
+    HookWindow(edit);
+  }
+}
+
+int TComboBox::Count() const { return static_cast<int>(SendMessageA(hwnd_, CB_GETCOUNT, 0, 0)); }
+
+std::string TComboBox::Item(int index) const {
+  LRESULT n = SendMessageA(hwnd_, CB_GETLBTEXTLEN, index, 0);
+  if (n == CB_ERR) return std::string();
+  std::string s(n + 1, '\0');
+  n = SendMessageA(hwnd_, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&s[0]));
+  s.resize(n == CB_ERR ? 0 : n);
+  return s;
+}
+
+int TComboBox::Add(const char* text) {
+  return static_cast<int>(SendMessageA(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : "")));
+}
+int TComboBox::Insert(int index, const char* text) {
+  return static_cast<int>(SendMessageA(hwnd_, CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text ? text : "")));
+}
+void TComboBox::Delete(int index) { SendMessageA(hwnd_, CB_DELETESTRING, index, 0); }
+
+void TComboBox::Clear() {
+  std::string keep = Text();
+  SendMessageA(hwnd_, CB_RESETCONTENT, 0, 0);
+  if (Kind() != ckComboList) SetText(keep.c_str());
+}
+
+int TComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(hwnd_, CB_GETCURSEL, 0, 0)); }
+void TComboBox::SetItemIndex(int index) { SendMessageA(hwnd_, CB_SETCURSEL, index, 0); }
+
+int TComboBox::IndexOf(const char* text, bool ignoreCase) const {
+  std::string t = text ? text : "";
+  for (int i = 0, n = Count(); i < n; ++i) {
+    std::string s = Item(i);
+    if (s.size() != t.size()) continue;
+    bool same = ignoreCase ? std::equal(s.begin(), s.end(), t.begin(), [](char a, char b) {
+      return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
+    }) : s == t;
+    if (same) return i;
+  }
+  return -1;
+}
+
+void TComboBox::SetDropDownCount(int count) {
+  dropDown_ = std::max(1, count);
+  SendMessageA(hwnd_, CB_SETMINVISIBLE, dropDown_, 0);
+  RECT r = Bounds();
+  Place(r.left, r.top, r.right - r.left, 0);
+}
+
+bool TComboBox::DroppedDown() const { return SendMessageA(hwnd_, CB_GETDROPPEDSTATE, 0, 0) != FALSE; }
+void TComboBox::SetTextLimit(int chars) { SendMessageA(hwnd_, CB_LIMITTEXT, chars, 0); }
+
+void TComboBox::HandleCommand(int code) {
+  switch (code) {
+    case CBN_SELCHANGE:
+      if (OnChange) OnChange(*this);
+      if (OnClick) OnClick(*this);
+      break;
+    case CBN_EDITCHANGE:
+      if (OnChange) OnChange(*this);
+      break;
+    case CBN_SETFOCUS:
+      if (OnEnter) OnEnter(*this);
+      break;
+    case CBN_KILLFOCUS:
+      if (OnExit) OnExit(*this);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- TGroupBox / TPanel
+void TGroupBox::Create() { MakeWindow("BUTTON", BS_GROUPBOX); }
+
+void TPanel::Create() { MakeWindow("STATIC", SS_CENTER | SS_CENTERIMAGE); }
+
+// ---------------------------------------------------------------- TListBox
+void TListBox::Create() { MakeWindow("LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE); }
+
+int TListBox::Count() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETCOUNT, 0, 0)); }
+int TListBox::Add(const char* text) {
+  LRESULT r = SendMessageA(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+  return r < 0 ? -1 : static_cast<int>(r);
+}
+int TListBox::Insert(int index, const char* text) {
+  LRESULT r = SendMessageA(hwnd_, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text ? text : ""));
+  return r < 0 ? -1 : static_cast<int>(r);
+}
+void TListBox::Delete(int index) { SendMessageA(hwnd_, LB_DELETESTRING, index, 0); }
+void TListBox::Clear() { SendMessageA(hwnd_, LB_RESETCONTENT, 0, 0); }
+
+int TListBox::ItemLength(int index) const {
+  LRESULT n = SendMessageA(hwnd_, LB_GETTEXTLEN, index, 0);
+  return n == LB_ERR ? -1 : static_cast<int>(n);
+}
+
+std::string TListBox::Item(int index) const {
+  int n = ItemLength(index);
+  if (n < 0) return std::string();
+  std::string s(n + 1, '\0');
+  LRESULT got = SendMessageA(hwnd_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&s[0]));
+  s.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
+  return s;
+}
+
+int TListBox::GetItem(int index, char* buffer, int capacity) const {
+  int n = ItemLength(index);
+  if (n < 0 || !buffer || capacity <= 0) return -1;
+  if (n < capacity) {
+    LRESULT got = SendMessageA(hwnd_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer));
+    return got == LB_ERR ? -1 : static_cast<int>(got);
+  }
+  std::string s = Item(index);  // longer than the buffer: cut it
+  memcpy(buffer, s.data(), capacity - 1);
+  buffer[capacity - 1] = '\0';
+  return capacity - 1;
+}
+
+int TListBox::ItemIndex() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETCURSEL, 0, 0)); }
+void TListBox::SetItemIndex(int index) { SendMessageA(hwnd_, LB_SETCURSEL, index, 0); }
+int TListBox::TopIndex() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETTOPINDEX, 0, 0)); }
+void TListBox::SetTopIndex(int index) { SendMessageA(hwnd_, LB_SETTOPINDEX, index, 0); }
+int TListBox::ItemHeight() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETITEMHEIGHT, 0, 0)); }
+void TListBox::SetItemHeight(int px) {
+  SendMessageA(hwnd_, LB_SETITEMHEIGHT, 0, px);
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+void TListBox::Reserve(int items, int bytes) { SendMessageA(hwnd_, LB_INITSTORAGE, items, bytes); }
+
+void TListBox::BeginUpdate() {
+  if (updates_++ == 0) SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+}
+
+void TListBox::EndUpdate() {
+  if (updates_ > 0 && --updates_ == 0) {
+    SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+}
+
+void TListBox::SetHorizontalExtent(int px) { SendMessageA(hwnd_, LB_SETHORIZONTALEXTENT, px, 0); }
+
+int TListBox::ItemAtPoint(POINT client) const {
+  LRESULT r = SendMessageA(hwnd_, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
+  if (HIWORD(r)) return -1;  // outside the client area
+  int index = LOWORD(r);
+  return index < Count() ? index : -1;
+}
+
+void TListBox::HandleCommand(int code) {
+  if (code == LBN_SELCHANGE && OnClick) OnClick(*this);
+  else if (code == LBN_DBLCLK && OnDblClick) OnDblClick(*this);
+}
+
+// ---------------------------------------------------------------- TOwnerDrawList
+void TOwnerDrawList::Create() {
+  MakeWindow("LISTBOX", LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS |
+                            WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+             WS_EX_CLIENTEDGE);
+}
+
+void TOwnerDrawList::SetColor(COLORREF c) {
+  Color = c;
+  brush_.reset(CreateSolidBrush(c));
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+bool TOwnerDrawList::HandleDrawItem(DRAWITEMSTRUCT* dis) {
+  if (OnDrawItem) {
+    OnDrawItem(*this, *dis);
+    return true;
+  }
+  // Plain drawing when no handler is set: the text on the window colours.
+  bool sel = (dis->itemState & ODS_SELECTED) != 0;
+  SetBkColor(dis->hDC, GetSysColor(sel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  SetTextColor(dis->hDC, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  std::string s = static_cast<int>(dis->itemID) >= 0 ? Item(static_cast<int>(dis->itemID)) : std::string();
+  ExtTextOutA(dis->hDC, dis->rcItem.left + 2, dis->rcItem.top, ETO_OPAQUE, &dis->rcItem, s.c_str(),
+              static_cast<UINT>(s.size()), nullptr);
+  if (dis->itemState & ODS_FOCUS) DrawFocusRect(dis->hDC, &dis->rcItem);
+  return true;
+}
+
+bool TOwnerDrawList::HandleMeasureItem(MEASUREITEMSTRUCT* mis) {
+  WindowDC dc(nullptr);
+  SelectGuard sel(dc, form_.Font().Handle());
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  mis->itemHeight = tm.tmHeight + 2;
+  return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,568 @@
+#include "Form.h"
+#include <commctrl.h>
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include "Application.h"
+
+namespace vx {
+
+namespace {
+const char kFormProp[] = "VxForm";
+
+// The last key message that a form's key preview already saw in PreTranslate, so that the
+// control's own preview (for message loops that do not call PreTranslate) does not run twice.
+struct {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+} g_previewed{};
+
+bool RegisterFormClass(const char* name, WNDPROC proc) {
+  static std::set<std::string> registered;
+  if (registered.count(name)) return true;
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = module;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(1));
+  if (!wc.hIcon) wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  wc.lpszClassName = name;
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  registered.insert(name);
+  return true;
+}
+}  // namespace
+
+// Whether a control's key message is the one PreTranslate has previewed already (and forget it).
+bool KeyAlreadyPreviewed(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (g_previewed.hwnd == w && g_previewed.msg == msg && g_previewed.wp == wp && g_previewed.lp == lp) {
+    g_previewed = {};
+    return true;
+  }
+  return false;
+}
+
+unsigned CurrentShiftState() {
+  unsigned s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+  return s;
+}
+
+TForm::TForm(TForm* owner) : owner_(owner) {
+  WindowDC dc(nullptr);
+  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  dpi_ = dpi > 0 ? dpi : 96;
+}
+
+TForm::~TForm() {
+  TApplication& app = Application();
+  if (app.MainForm == this) app.MainForm = nullptr;
+  if (app.modal_ == this) app.modal_ = nullptr;
+  if (hwnd_) {
+    HWND w = hwnd_;
+    DestroyWindow(w);
+  }
+  controls_.clear();
+}
+
+int TForm::Scale(int px96) const { return MulDiv(px96, dpi_, 96); }
+int TForm::Unscale(int px) const { return MulDiv(px, 96, dpi_); }
+
+bool TForm::Create(const FormSpec& spec) {
+  if (hwnd_) return true;
+  const char* cls = spec.className ? spec.className : "TVxForm";
+  if (!RegisterFormClass(cls, &TForm::StaticProc)) return false;
+  font_ = spec.font ? spec.font : &DefaultFormFont();
+  KeyPreview = spec.keyPreview;
+  centered_ = spec.centered;
+  showHints_ = spec.showHints;
+
+  DWORD style = WS_CLIPCHILDREN, ex = WS_EX_CONTROLPARENT;
+  switch (spec.border) {
+    case bsSizeable: style |= WS_OVERLAPPEDWINDOW; break;
+    case bsSingle: style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_BORDER; break;
+    case bsDialog: style |= WS_CAPTION | WS_SYSMENU | DS_MODALFRAME; ex |= WS_EX_DLGMODALFRAME; break;
+    case bsNone: style |= WS_POPUP; break;
+  }
+  style = (style | spec.style) & ~spec.noStyle;
+  ex |= spec.exStyle;
+
+  int w, h;
+  if (spec.clientWidth > 0 && spec.clientHeight > 0) {
+    RECT r{0, 0, Scale(spec.clientWidth), Scale(spec.clientHeight)};
+    AdjustWindowRectEx(&r, style, FALSE, ex);
+    w = r.right - r.left;
+    h = r.bottom - r.top;
+    designClientW_ = spec.clientWidth;
+    designClientH_ = spec.clientHeight;
+  } else {
+    w = Scale(spec.width > 0 ? spec.width : 400);
+    h = Scale(spec.height > 0 ? spec.height : 300);
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, style, FALSE, ex);
+    designClientW_ = Unscale(w - (r.right - r.left));
+    designClientH_ = Unscale(h - (r.bottom - r.top));
+  }
+  HWND ownerWnd = owner_ ? owner_->hwnd_ : nullptr;
+  hwnd_ = CreateWindowExA(ex, cls, spec.caption ? spec.caption : "", style,
+                          CW_USEDEFAULT, CW_USEDEFAULT, w, h, ownerWnd, nullptr,
+                          GetModuleHandleA(nullptr), this);
+  if (!hwnd_) return false;
+  if (spec.border == bsDialog) {  // no icon in a dialog frame
+    SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, 0);
+    SendMessageA(hwnd_, WM_SETICON, ICON_BIG, 0);
+  }
+  if (showHints_) {
+    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    if (tooltip_) SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+  }
+  return true;
+}
+
+TForm* TForm::FromHandle(HWND w) {
+  if (!w) return nullptr;
+  HWND root = GetAncestor(w, GA_ROOT);
+  return root ? static_cast<TForm*>(GetPropA(root, kFormProp)) : nullptr;
+}
+
+void TForm::CreateControls(const ControlSpec* table, size_t count) {
+  for (size_t i = 0; i < count; ++i) AddControl(table[i]);
+  Realign();
+}
+
+TControl* TForm::AddControl(const ControlSpec& spec) {
+  std::unique_ptr<TControl> c;
+  switch (spec.kind) {
+    case ckLabel: c.reset(new TLabel(*this, spec)); break;
+    case ckButton: c.reset(new TButton(*this, spec)); break;
+    case ckCheckBox: c.reset(new TCheckBox(*this, spec)); break;
+    case ckRadioButton: c.reset(new TRadioButton(*this, spec)); break;
+    case ckRadioGroup: c.reset(new TRadioGroup(*this, spec)); break;
+    case ckEdit: c.reset(new TEdit(*this, spec)); break;
+    case ckComboBox:
+    case ckComboList: c.reset(new TComboBox(*this, spec)); break;
+    case ckGroupBox: c.reset(new TGroupBox(*this, spec)); break;
+    case ckPanel: c.reset(new TPanel(*this, spec)); break;
+    case ckListBox: c.reset(new TListBox(*this, spec)); break;
+    case ckOwnerDrawList: c.reset(new TOwnerDrawList(*this, spec)); break;
+    case ckStatusBar: c.reset(new TStatusBar(*this, spec)); break;
+    case ckToolBar: c.reset(new TToolBar(*this, spec)); break;
+  }
+  if (!c) return nullptr;
+  TControl* raw = c.get();
+  // Design rectangle relative to the container, and the container's design size.
+  TControl* parent = spec.parent ? Control(spec.parent) : nullptr;
+  raw->containerW_ = parent ? parent->design_.right - parent->design_.left : designClientW_;
+  raw->containerH_ = parent ? parent->design_.bottom - parent->design_.top : designClientH_;
+  if (spec.kind == ckToolBar) {
+    raw->spec_.x = raw->spec_.y = 0;
+    raw->spec_.w = designClientW_;
+    raw->spec_.anchors = akLeft | akTop | akRight;
+    raw->spec_.parent = 0;
+    raw->containerW_ = designClientW_;
+    raw->containerH_ = designClientH_;
+  }
+  controls_.push_back(std::move(c));
+  raw->Create();
+  if (raw->hwnd_) {
+    raw->SetFont(font_->Handle());
+    raw->Subclass();
+    raw->SetHint(spec.hint);
+  }
+  return raw;
+}
+
+TControl* TForm::Control(int id) const {
+  for (auto& c : controls_)
+    if (c->Id() == id) return c.get();
+  return nullptr;
+}
+
+TControl* TForm::ControlOf(HWND w) const {
+  for (; w && w != hwnd_; w = GetParent(w)) {
+    if (auto* c = static_cast<TControl*>(GetPropA(w, "VxCtl"))) return c;
+  }
+  return nullptr;
+}
+
+// ---- geometry ----
+static RECT WindowRectOf(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r;
+}
+int TForm::Left() const { return WindowRectOf(hwnd_).left; }
+int TForm::Top() const { return WindowRectOf(hwnd_).top; }
+int TForm::Width() const { RECT r = WindowRectOf(hwnd_); return r.right - r.left; }
+int TForm::Height() const { RECT r = WindowRectOf(hwnd_); return r.bottom - r.top; }
+void TForm::SetLeft(int x) { SetWindowPos(hwnd_, nullptr, x, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }
+void TForm::SetTop(int y) { SetWindowPos(hwnd_, nullptr, Left(), y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }
+void TForm::SetBounds(int x, int y, int w, int h) {
+  SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+void TForm::SetHeight(int h) { SetWindowPos(hwnd_, nullptr, 0, 0, Width(), h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }
+int TForm::ClientWidth() const { RECT r{}; GetClientRect(hwnd_, &r); return r.right; }
+int TForm::ClientHeight() const { RECT r{}; GetClientRect(hwnd_, &r); return r.bottom; }
+void TForm::SetMinSize(int w, int h) { minW_ = w; minH_ = h; }
+
+std::string TForm::Caption() const {
+  char buf[512];
+  int n = GetWindowTextA(hwnd_, buf, sizeof buf);
+  return std::string(buf, n > 0 ? n : 0);
+}
+void TForm::SetCaption(const char* text) { SetWindowTextA(hwnd_, text ? text : ""); }
+
+void TForm::Show() {
+  if (!shownOnce_ && centered_ && !IsWindowVisible(hwnd_)) {
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(hwnd_, nullptr, (sw - Width()) / 2, (sh - Height()) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  shownOnce_ = true;
+  ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(hwnd_);
+}
+void TForm::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+bool TForm::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+bool TForm::IsMaximized() const { return IsZoomed(hwnd_) != FALSE; }
+void TForm::Maximize() { ShowWindow(hwnd_, SW_SHOWMAXIMIZED); }
+void TForm::BringToFront() { SetForegroundWindow(hwnd_); }
+
+void TForm::Close() { SendMessageA(hwnd_, WM_CLOSE, 0, 0); }
+
+void TForm::FormClose() {
+  if (modal_) {
+    modalResult_ = mrCancel;
+  } else if (Application().MainForm == this) {
+    Application().Terminate(0);
+  } else {
+    Hide();
+  }
+}
+
+namespace {
+struct DisabledWindows {
+  HWND keep;
+  std::vector<HWND> list;
+};
+BOOL CALLBACK DisableOne(HWND w, LPARAM lp) {
+  auto* d = reinterpret_cast<DisabledWindows*>(lp);
+  if (w != d->keep && IsWindowVisible(w) && IsWindowEnabled(w)) {
+    EnableWindow(w, FALSE);
+    d->list.push_back(w);
+  }
+  return TRUE;
+}
+}  // namespace
+
+int TForm::ShowModal() {
+  TApplication& app = Application();
+  modal_ = true;
+  modalResult_ = mrNone;
+  HWND active = GetActiveWindow();
+  DisabledWindows disabled{hwnd_, {}};
+  EnumThreadWindows(GetCurrentThreadId(), &DisableOne, reinterpret_cast<LPARAM>(&disabled));
+  TForm* previous = app.modal_;
+  app.modal_ = this;
+  Show();
+  MSG msg;
+  while (modalResult_ == mrNone) {
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      app.Idle();
+      if (modalResult_ != mrNone) break;
+      WaitMessage();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {  // keep it for the outer loop
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      if (modalResult_ == mrNone) modalResult_ = mrCancel;
+      break;
+    }
+    if (!app.PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  // Enable the others before hiding, so that the activation goes back to them.
+  for (HWND w : disabled.list)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  if (IsWindow(hwnd_)) Hide();
+  if (active && IsWindow(active) && active != hwnd_) SetActiveWindow(active);
+  app.modal_ = previous;
+  modal_ = false;
+  return modalResult_;
+}
+
+void TForm::SetDefaultButton(int id) {
+  if (auto* old = Get<TButton>(defaultId_))
+    SendMessageA(old->Handle(), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  defaultId_ = id;
+  if (auto* b = Get<TButton>(id)) SendMessageA(b->Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+void TForm::SetCancelButton(int id) { cancelId_ = id; }
+
+void TForm::SetMenu(TMainMenu* menu) {
+  menu_ = menu;
+  ::SetMenu(hwnd_, menu ? menu->Handle() : nullptr);
+}
+
+bool TForm::PreviewKey(WORD key) {
+  if (!KeyPreview) return false;
+  WORD k = key;
+  FormKeyDown(k, CurrentShiftState());
+  return k == 0;
+}
+
+bool TForm::ClickButton(int id) {
+  auto* b = Get<TButton>(id);
+  if (!b || !IsWindowEnabled(b->Handle()) || !IsWindowVisible(b->Handle())) return false;
+  b->Click();
+  return true;
+}
+
+bool TForm::LabelAccelerator(char c) {
+  c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  for (auto& ctl : controls_) {
+    auto* label = dynamic_cast<TLabel*>(ctl.get());
+    if (!label || !label->FocusId() || label->Accelerator() != c) continue;
+    TControl* target = Control(label->FocusId());
+    if (target && IsWindowVisible(target->Handle()) && IsWindowEnabled(target->Handle())) {
+      target->SetFocus();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TForm::PreTranslate(MSG& msg) {
+  if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+  if (!IsWindowEnabled(hwnd_)) return false;
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    if (PreviewKey(static_cast<WORD>(msg.wParam))) return true;
+    g_previewed = {msg.hwnd, msg.message, msg.wParam, msg.lParam};
+    if (HACCEL accel = actions_.Accelerators())
+      if (TranslateAcceleratorA(hwnd_, accel, &msg)) return true;
+  }
+  if (msg.message == WM_SYSCHAR && LabelAccelerator(static_cast<char>(msg.wParam))) return true;
+  // Esc with no cancel button, and Enter with no default button, go to the focused control.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && !cancelId_) return false;
+  return IsDialogMessageA(hwnd_, &msg) != FALSE;
+}
+
+// ---- layout ----
+void TForm::Realign() {
+  if (!hwnd_ || IsIconic(hwnd_)) return;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  for (auto& c : controls_) {
+    if (!c->hwnd_ || c->Kind() == ckStatusBar) continue;
+    // The container's current rectangle in client pixels.
+    int cx = 0, cy = 0, cw = client.right, ch = client.bottom;
+    if (c->spec_.parent) {
+      if (TControl* p = Control(c->spec_.parent)) {
+        RECT pr = p->Bounds();
+        cx = pr.left;
+        cy = pr.top;
+        cw = pr.right - pr.left;
+        ch = pr.bottom - pr.top;
+      }
+    }
+    const RECT& d = c->design_;
+    unsigned a = c->spec_.anchors;
+    int L = Scale(d.left), R = Scale(c->containerW_ - d.right);
+    int T = Scale(d.top), B = Scale(c->containerH_ - d.bottom);
+    int w = Scale(d.right - d.left), h = Scale(d.bottom - d.top);
+    int x = cx + L, y = cy + T;
+    if (a & akRight) {
+      if (a & akLeft) w = std::max(0, cw - L - R);
+      else x = cx + cw - R - w;
+    }
+    if (a & akBottom) {
+      if (a & akTop) h = std::max(0, ch - T - B);
+      else y = cy + ch - B - h;
+    }
+    c->Place(x, y, w, h);
+  }
+}
+
+void TForm::LayoutBars() {
+  for (auto& c : controls_)
+    if (auto* sb = dynamic_cast<TStatusBar*>(c.get())) sb->Realign();
+}
+
+// ---- messages ----
+LRESULT CALLBACK TForm::StaticProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  TForm* form;
+  if (msg == WM_NCCREATE) {
+    form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+    form->hwnd_ = w;
+    SetPropA(w, kFormProp, form);
+  } else {
+    form = static_cast<TForm*>(GetPropA(w, kFormProp));
+  }
+  if (!form) return DefWindowProcA(w, msg, wp, lp);
+  LRESULT r = form->WndProc(msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    RemovePropA(w, kFormProp);
+    form->hwnd_ = nullptr;
+  }
+  return r;
+}
+
+LRESULT TForm::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd_, msg, wp, lp); }
+
+bool TForm::Command(int id, int code, HWND from) {
+  if (from) {
+    TControl* c = ControlOf(from);
+    if (auto* tb = dynamic_cast<TToolBar*>(c)) return tb->HandleButtonCommand(id);
+    if (c) {
+      c->HandleCommand(code);
+      return true;
+    }
+    return false;
+  }
+  // Menu (code 0) or accelerator (code 1); IsDialogMessage sends IDOK / IDCANCEL this way too.
+  if (TAction* a = actions_.FromId(id)) {
+    a->Execute();
+    return true;
+  }
+  if (menu_ && menu_->HandleCommand(id)) return true;
+  if (id == IDCANCEL) return cancelId_ ? ClickButton(cancelId_) : true;
+  if (id == IDOK) return defaultId_ ? ClickButton(defaultId_) : true;
+  if (TControl* c = Control(id)) {  // a default button id sent without its window
+    c->HandleCommand(BN_CLICKED);
+    return true;
+  }
+  return false;
+}
+
+void TForm::RouteMenuHint(WPARAM wp, LPARAM lp) {
+  UINT flags = HIWORD(wp);
+  if ((flags == 0xFFFF && lp == 0) || (flags & (MF_POPUP | MF_SEPARATOR)) || !menu_) {
+    Application().SetHint("");
+    return;
+  }
+  Application().SetHint(menu_->ItemHint(LOWORD(wp)));
+}
+
+LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (Command(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp))) return 0;
+      FormCommand(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
+      return 0;
+    case WM_NOTIFY: {
+      auto* nm = reinterpret_cast<NMHDR*>(lp);
+      LRESULT result = 0;
+      TControl* c = ControlOf(nm->hwndFrom);
+      if (!c && (nm->code == TTN_GETDISPINFOA || nm->code == TTN_GETDISPINFOW)) {
+        for (auto& ctl : controls_)
+          if (auto* tb = dynamic_cast<TToolBar*>(ctl.get()))
+            if (reinterpret_cast<HWND>(SendMessageA(tb->Handle(), TB_GETTOOLTIPS, 0, 0)) == nm->hwndFrom)
+              c = tb;
+      }
+      if (c && c->HandleNotify(nm, result)) return result;
+      break;
+    }
+    case WM_DRAWITEM:
+      if (wp) {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        if (TControl* c = ControlOf(dis->hwndItem))
+          if (c->HandleDrawItem(dis)) return TRUE;
+      }
+      break;
+    case WM_MEASUREITEM:
+      if (wp) {
+        if (TControl* c = Control(static_cast<int>(wp)))
+          if (c->HandleMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp))) return TRUE;
+      }
+      break;
+    case WM_CTLCOLORLISTBOX: {
+      if (auto* list = dynamic_cast<TOwnerDrawList*>(ControlOf(reinterpret_cast<HWND>(lp))))
+        if (list->Brush()) {
+          SetBkColor(reinterpret_cast<HDC>(wp), list->Color);
+          return reinterpret_cast<LRESULT>(list->Brush());
+        }
+      break;
+    }
+    case WM_NOTIFYFORMAT:
+      return NFR_ANSI;
+    case WM_SIZE:
+      if (wp == SIZE_MINIMIZED) {
+        iconic_ = true;
+        return 0;
+      }
+      LayoutBars();
+      Realign();
+      FormResize();
+      if (iconic_) {
+        iconic_ = false;
+        if (Application().MainForm == this) Application().DoRestore();
+      }
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+      if (minW_ > 0) mmi->ptMinTrackSize.x = minW_;
+      if (minH_ > 0) mmi->ptMinTrackSize.y = minH_;
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && IsChild(hwnd_, f)) lastFocus_ = f;
+        // Only another window of the program takes the activation away from a form.
+        HWND to = reinterpret_cast<HWND>(lp);
+        DWORD pid = 0;
+        if (to) GetWindowThreadProcessId(to, &pid);
+        if (to && pid == GetCurrentProcessId()) FormDeactivate();
+      } else {
+        FormActivate();
+        if (!HIWORD(wp)) {
+          if (lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_) && IsWindowVisible(lastFocus_)) {
+            ::SetFocus(lastFocus_);
+          } else {
+            HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+            ::SetFocus(first ? first : hwnd_);
+          }
+          return 0;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      if (FormCloseQuery()) FormClose();
+      return 0;
+    case WM_HELP:
+      if (FormHelp(reinterpret_cast<const HELPINFO*>(lp))) return 1;
+      return DefaultProc(msg, wp, lp);
+    case WM_MENUSELECT:
+      RouteMenuHint(wp, lp);
+      return 0;
+    case WM_INITMENUPOPUP:
+      actions_.Update();
+      break;
+    case WM_MOUSEMOVE:
+      Application().SetHint("");
+      break;
+    case WM_SHOWWINDOW:
+      if (wp) FormShow();
+      break;
+    case DM_GETDEFID:
+      return defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
+    default:
+      break;
+  }
+  return DefaultProc(msg, wp, lp);
+}
+
+}  // namespace vx
