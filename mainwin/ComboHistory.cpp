@@ -53,7 +53,7 @@ void LoadHistory(HWND combo, const char* valueName, char* buffer, bool keyIsOpen
   for (const char* p = buffer; p < end && *p;) {
     size_t n = strnlen(p, static_cast<size_t>(end - p));
     std::string entry(p, n);
-    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    SendMessageA(combo, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str()));
     p += n + 1;
   }
   SetWindowTextA(combo, buffer);
