@@ -232,6 +232,11 @@ void TForm::Show() {
   shownOnce_ = true;
   ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(hwnd_);
+  HWND focus = GetFocus();
+  if (!focus || focus == hwnd_) {  // shown before its controls existed: focus the first one
+    HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    if (first) ::SetFocus(first);
+  }
 }
 void TForm::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 bool TForm::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
