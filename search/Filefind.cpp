@@ -1,0 +1,404 @@
+#include "Filefind.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ErrorReport.h"
+#include "FileUtil.h"
+
+namespace {
+
+inline bool IsBlank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// "*" and "*.*" list every entry of a directory, so a listing made for one of them also
+// yields the sub-directories and spares a second listing of the same directory.
+inline bool ListsEverything(const char* spec) {
+  return strcmp(spec, "*") == 0 || strcmp(spec, "*.*") == 0;
+}
+
+inline bool IsDescendable(const WIN32_FIND_DATAA& fd) {
+  return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && fd.cFileName[0] != '.';
+}
+
+std::string FoldCase(const char* name) {
+  std::string key(name);
+  if (!key.empty()) CharUpperBuffA(&key[0], static_cast<DWORD>(key.size()));
+  return key;
+}
+
+}  // namespace
+
+TFileFind::TFileFind(TFileFoundFunc callback, void* object, unsigned options,
+                     const char* start_path, const char* specs, void* context)
+    : Abort(false),
+      OnceOnly(false),
+      OptionBits(options),
+      Count(0),
+      Specs(nullptr),
+      NameOffset(0),
+      OutPath(nullptr),
+      SpecText(nullptr),
+      NamePos(nullptr),
+      SearchPath(nullptr),
+      Context(context),
+      FindData(),
+      Callback(callback),
+      Object(object) {
+  SetStartPath(start_path);
+  SetFileSpecs(specs, false);
+}
+
+TFileFind::~TFileFind() {
+  FreeSpecs();
+  delete[] SearchPath;
+  delete[] OutPath;
+}
+
+void TFileFind::FreeSpecs() {
+  delete[] Specs;
+  delete[] SpecText;
+  Specs = nullptr;
+  SpecText = nullptr;
+  SpecSource.clear();
+}
+
+void TFileFind::ReportTooLong(const char* prefix, const char* name, int limit) {
+  std::string path = std::string(prefix) + name;
+  if (path.size() > 360) path = path.substr(0, 170) + " ... " + path.substr(path.size() - 170);
+  ReportError("Path too long to search (the limit is %d characters); it was skipped:\n%s",
+              limit - 1, path.c_str());
+}
+
+char* TFileFind::SetStartPath(const char* path) {
+  if (!SearchPath) {
+    SearchPath = new (std::nothrow) char[kSearchPathSize];
+    if (!SearchPath) {
+      ReportNoMemory();
+      return nullptr;
+    }
+    SearchPath[0] = '\0';
+  }
+  // The caller may hand in our own buffer (or a text inside it).
+  std::string given = path ? path : "";
+
+  if (!given.empty()) {
+    // A bare drive names its root, whatever the drive's current directory.
+    if (given.size() == 2 && given[1] == ':') given += '\\';
+    if (given.size() >= kSearchPathSize || !_fullpath(SearchPath, given.c_str(), kSearchPathSize)) {
+      SearchPath[0] = '\0';
+      ReportTooLong(given.c_str(), "", kSearchPathSize);
+      return nullptr;
+    }
+    size_t len = strlen(SearchPath);
+    if (len > 0) {
+      char last = SearchPath[len - 1];
+      if ((last == '\\' || last == '/') && len > 1 && SearchPath[len - 2] != ':') {
+        SearchPath[--len] = '\0';
+      } else if (last == ':' && len + 1 < kSearchPathSize) {
+        SearchPath[len++] = '\\';
+        SearchPath[len] = '\0';
+      }
+    }
+  } else if (SearchPath[0] == '\0') {
+    DWORD n = GetCurrentDirectoryA(kSearchPathSize, SearchPath);
+    if (n == 0 || n >= static_cast<DWORD>(kSearchPathSize)) {
+      if (n) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      SearchPath[0] = '\0';
+      ReportSysError("Module %s (line %d): could not ascertain the current directory", "Filefind",
+                     189);
+      return nullptr;
+    }
+  } else if (!(OptionBits & ffSingleFile) && NamePos) {
+    *NamePos = '\0';  // back to the bare directory prefix
+  }
+
+  size_t len = strlen(SearchPath);
+  switch (PathKind(SearchPath)) {
+    case pkDirectory:
+      OptionBits &= ~ffSingleFile;
+      if (len == 0 || SearchPath[len - 1] != '\\') {
+        // Room for the separator and at least a one-character name behind it.
+        if (len + 2 >= static_cast<size_t>(kSearchPathSize)) {
+          ReportTooLong(SearchPath, "\\", kSearchPathSize);
+          SearchPath[0] = '\0';
+          return nullptr;
+        }
+        SearchPath[len++] = '\\';
+        SearchPath[len] = '\0';
+      }
+      NamePos = SearchPath + len;
+      NameOffset = static_cast<int>(len);
+      break;
+    case pkFile:
+      OptionBits |= ffSingleFile;
+      NameOffset = 0;
+      NamePos = SearchPath;
+      break;
+    case pkWildcard: {
+      OptionBits &= ~ffSingleFile;
+      char* cut = nullptr;
+      for (char* p = SearchPath; *p; ++p)
+        if (*p == '\\' || *p == '/') cut = p + 1;
+      if (!cut) cut = SearchPath;
+      SetFileSpecs(cut, false);
+      *cut = '\0';
+      NamePos = cut;
+      NameOffset = static_cast<int>(cut - SearchPath);
+      break;
+    }
+    default:
+      delete[] SearchPath;
+      SearchPath = nullptr;
+      NamePos = nullptr;
+      NameOffset = 0;
+      ReportError("No such path: \"%s\"", path ? path : "");
+      return nullptr;
+  }
+
+  if (!OutPath) {
+    OutPath = new (std::nothrow) char[kOutPathSize];
+    if (!OutPath) {
+      delete[] SearchPath;
+      SearchPath = nullptr;
+      NamePos = nullptr;
+      ReportNoMemory();
+      return nullptr;
+    }
+    OutPath[0] = '\0';
+  }
+  return SearchPath;
+}
+
+char** TFileFind::SetFileSpecs(const char* text, bool clear_if_empty) {
+  if (!text || !*text) {
+    if (clear_if_empty) FreeSpecs();
+    return nullptr;
+  }
+  std::string source(text);  // text may lie inside our own buffers
+  FreeSpecs();
+
+  size_t len = source.size();
+  size_t slots = 1;
+  for (char c : source)
+    if (c == ';') ++slots;
+  if (source[len - 1] == ';') {
+    --slots;
+    --len;
+  }
+  SpecText = new (std::nothrow) char[len + 1];
+  Specs = new (std::nothrow) char*[slots + 1];
+  if (!SpecText || !Specs) {
+    FreeSpecs();
+    ReportNoMemory();
+    return nullptr;
+  }
+  memcpy(SpecText, source.data(), len);
+  SpecText[len] = '\0';
+  SpecSource = source;
+
+  size_t n = 0;
+  char* p = SpecText;
+  for (;;) {
+    while (IsBlank(*p)) ++p;
+    char* start = p;
+    while (*p && *p != ';') ++p;
+    bool more = *p == ';';
+    if (p > start) {
+      *p = '\0';
+      Specs[n++] = start;
+    }
+    if (!more) break;
+    *p++ = '\0';
+  }
+  Specs[n] = nullptr;
+  return Specs;
+}
+
+int TFileFind::Find(const char* path, const char* specs, TFileFoundFunc callback, void* object,
+                    int options, void* context) {
+  if (options != -1) {
+    // The single-file bit follows the start location, not the caller's options.
+    unsigned bits = (static_cast<unsigned>(options) & ~ffSingleFile) | (OptionBits & ffSingleFile);
+    if (bits != OptionBits) OptionBits = bits;
+  }
+  if (context) Context = context;
+  // Compare with the list as it was given: SpecText itself has been split in place.
+  if (specs && (!SpecText || SpecSource != specs)) SetFileSpecs(specs, false);
+  if (!SpecText || !*SpecText) {
+    if (!(OptionBits & (ffDirsOnly | ffSingleFile | ffWithDirs))) return -1;
+    SetFileSpecs("*", false);
+    if (!SpecText) return -1;
+  }
+  if (path && (!SearchPath || strcmp(path, SearchPath) != 0)) {
+    if (!SetStartPath(path)) return -1;
+  }
+  if (!SearchPath || !OutPath || !NamePos) return -1;
+  Abort = false;
+  if (callback) {
+    Callback = callback;
+    Object = object;
+  }
+  if (!Callback) {
+    ReportError("No processing function pointer passed to TFileFind object");
+    return -1;
+  }
+
+  const bool single = (OptionBits & ffSingleFile) != 0;
+  if (!single) *NamePos = '\0';
+  SubDirList top;
+  bool done = FindInDir(&top);
+  if (done && (OptionBits & ffSubDirs) && !single) done = FindInSubDirs(&top);
+  if (!single) *NamePos = '\0';  // leave SearchPath reading the start directory
+  if (!done && (OptionBits & ffShowAbort)) ReportError("User aborted search!");
+  return Count;
+}
+
+void TFileFind::Report(char* path, unsigned attributes, bool found) {
+  TFoundFile rec{path, attributes, found};
+  Callback(Object, &rec, Context);
+}
+
+bool TFileFind::FindInDir(SubDirList* subdirs) {
+  const bool single = (OptionBits & ffSingleFile) != 0;
+  const size_t prefix = static_cast<size_t>(NameOffset);
+  OnceNames.clear();
+  TooLongNames.clear();
+  if (subdirs) {
+    subdirs->listed = false;
+    subdirs->names.clear();
+  }
+  memcpy(OutPath, SearchPath, prefix);
+  OutPath[prefix] = '\0';
+
+  for (char** spec = Specs; spec && *spec; ++spec) {
+    if (Abort) return false;
+    if (!single) {
+      size_t speclen = strlen(*spec);
+      if (prefix + speclen >= static_cast<size_t>(kSearchPathSize)) {
+        ReportTooLong(OutPath, *spec, kSearchPathSize);
+        continue;
+      }
+      memcpy(NamePos, *spec, speclen + 1);
+    }
+    // Collect the sub-directories from the first full listing, if there is one.
+    const bool collect = subdirs && !subdirs->listed && !single && ListsEverything(*spec);
+
+    HANDLE h = FindFirstFileA(SearchPath, &FindData);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (collect) subdirs->listed = true;
+      if (OptionBits & ffReportNoMatch) {
+        snprintf(OutPath, kOutPathSize, "%sNo files matching %s", "******** ", SearchPath);
+        Report(OutPath, 0, false);
+        memcpy(OutPath, SearchPath, prefix);
+        OutPath[prefix] = '\0';
+      }
+      if (single) break;
+      continue;
+    }
+    do {
+      const unsigned attrs = FindData.dwFileAttributes;
+      const char* name = FindData.cFileName;
+      if (collect && IsDescendable(FindData)) subdirs->names.emplace_back(name);
+
+      bool eligible;
+      if (attrs & FILE_ATTRIBUTE_DIRECTORY)
+        eligible = (OptionBits & (ffDirsOnly | ffWithDirs)) && name[0] != '.';
+      else
+        eligible = !(OptionBits & ffDirsOnly);
+      if (eligible && (OptionBits & ffSkipReadOnly) && (attrs & FILE_ATTRIBUTE_READONLY))
+        eligible = false;
+      if (eligible && !(OptionBits & ffHidden) && (attrs & FILE_ATTRIBUTE_HIDDEN))
+        eligible = false;
+      if (eligible && OnceOnly && !OnceNames.insert(FoldCase(single ? SearchPath : name)).second)
+        eligible = false;
+
+      if (eligible) {
+        if (single) {
+          memcpy(OutPath, SearchPath, strlen(SearchPath) + 1);
+          ++Count;
+          Report(OutPath, attrs, true);
+        } else {
+          size_t namelen = strlen(name);
+          if (prefix + namelen >= static_cast<size_t>(kOutPathSize)) {
+            if (TooLongNames.insert(FoldCase(name)).second)
+              ReportTooLong(SearchPath, name, kOutPathSize);
+          } else {
+            memcpy(OutPath + prefix, name, namelen + 1);
+            ++Count;
+            Report(OutPath, attrs, true);
+          }
+        }
+      }
+      if (Abort) {
+        FindClose(h);
+        return false;
+      }
+    } while (FindNextFileA(h, &FindData));
+    FindClose(h);
+    if (collect) subdirs->listed = true;
+    if (single) break;
+  }
+  OnceNames.clear();
+  return true;
+}
+
+bool TFileFind::EnterSubDir(const char* name) {
+  size_t len = strlen(name);
+  // The directory, its separator and at least a one-character name must fit.
+  if (static_cast<size_t>(NameOffset) + len + 2 >= static_cast<size_t>(kSearchPathSize)) {
+    *NamePos = '\0';
+    ReportTooLong(SearchPath, name, kSearchPathSize);
+    return false;
+  }
+  memcpy(NamePos, name, len + 1);
+  // It may have gone, or been replaced by a file, since the parent was listed.
+  DWORD attrs = GetFileAttributesA(SearchPath);
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    ReportError("No such path: \"%s\"", SearchPath);
+    return false;
+  }
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  NamePos[len] = '\\';
+  NamePos[len + 1] = '\0';
+  NamePos += len + 1;
+  NameOffset += static_cast<int>(len + 1);
+  return true;
+}
+
+bool TFileFind::FindInSubDirs(SubDirList* known) {
+  std::vector<std::string> names;
+  if (known && known->listed) {
+    names.swap(known->names);
+  } else {
+    NamePos[0] = '*';
+    NamePos[1] = '\0';
+    HANDLE h = FindFirstFileA(SearchPath, &FindData);
+    *NamePos = '\0';
+    if (h == INVALID_HANDLE_VALUE) return true;
+    do {
+      if (IsDescendable(FindData)) names.emplace_back(FindData.cFileName);
+    } while (FindNextFileA(h, &FindData));
+    FindClose(h);
+  }
+
+  char* const pos = NamePos;
+  const int offset = NameOffset;
+  for (const std::string& name : names) {
+    if (Abort) return false;
+    if (!EnterSubDir(name.c_str())) {
+      *pos = '\0';
+      continue;
+    }
+    SubDirList sub;
+    bool go_on = FindInDir(&sub) && FindInSubDirs(&sub);
+    NamePos = pos;
+    NameOffset = offset;
+    *NamePos = '\0';
+    if (!go_on) return false;
+  }
+  return true;
+}

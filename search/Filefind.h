@@ -1,0 +1,102 @@
+// TFileFind: enumerates the files of one start location (a directory, one file, or a directory
+// followed by a wildcard name) that match a list of file specifications, optionally descending
+// into every sub-directory, and hands each accepted entry to a callback. It never opens files.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// Option bits (OptionBits).
+enum : unsigned {
+  ffSubDirs = 0x001,        // descend into every sub-directory, depth first
+  ffDirsOnly = 0x002,       // report directories instead of files
+  ffSingleFile = 0x004,     // the start location is one file (set by SetStartPath only)
+  ffReportNoMatch = 0x010,  // a specification matching nothing gives a notice (Found false)
+  ffSkipReadOnly = 0x020,   // drop read-only entries
+  ffWithDirs = 0x040,       // report directories as well as files
+  ffShowAbort = 0x080,      // show "User aborted search!" when aborted
+  ffHidden = 0x100,         // report hidden entries too
+};
+
+// The record handed to the callback; valid only during the call.
+struct TFoundFile {
+  char* Path;           // full path of the entry, or the notice text
+  unsigned Attributes;  // FILE_ATTRIBUTE_* bits; 0 for a notice
+  bool Found;           // false for a "No files matching" notice
+};
+
+// callback(object, record, context)
+using TFileFoundFunc = void (*)(void* object, TFoundFile* found, void* context);
+
+// Binds a member function void T::M(TFoundFile*, void*) as a finder callback:
+//   TFileFind finder(FoundThunk<TMainFrm, &TMainFrm::OnFileFound>, this, ...);
+template <class T, void (T::*M)(TFoundFile*, void*)>
+void FoundThunk(void* object, TFoundFile* found, void* context) {
+  (static_cast<T*>(object)->*M)(found, context);
+}
+
+class TFileFind {
+ public:
+  static constexpr int kSearchPathSize = 256;
+  static constexpr int kOutPathSize = 260;
+
+  // A null start path means the process's current directory; a null list leaves it empty.
+  TFileFind(TFileFoundFunc callback, void* object, unsigned options, const char* start_path,
+            const char* specs, void* context);
+  virtual ~TFileFind();
+
+  // Sets the start location; returns the SearchPath buffer, or null (reported) on failure.
+  char* SetStartPath(const char* path);
+  // Splits a ';'-separated specification list; returns the Specs array, or null.
+  char** SetFileSpecs(const char* text, bool clear_if_empty);
+  // Enumerates; every argument is optional (null / -1 keeps the current one). Returns Count,
+  // or -1 when there is no specification or no callback.
+  int Find(const char* path = nullptr, const char* specs = nullptr,
+           TFileFoundFunc callback = nullptr, void* object = nullptr, int options = -1,
+           void* context = nullptr);
+
+  bool Abort;
+  bool OnceOnly;
+  unsigned OptionBits;
+  int Count;
+
+  const char* GetSearchPath() const { return SearchPath; }
+  const char* GetOutPath() const { return OutPath ? OutPath : ""; }
+  char** Specs;
+
+ private:
+  TFileFind(const TFileFind&) = delete;
+  TFileFind& operator=(const TFileFind&) = delete;
+
+  // Sub-directories of a directory, when its files were listed with "*" or "*.*".
+  struct SubDirList {
+    bool listed = false;
+    std::vector<std::string> names;
+  };
+
+  // Each returns false when the enumeration was aborted.
+  bool FindInDir(SubDirList* subdirs);
+  bool FindInSubDirs(SubDirList* known);
+  // Moves SearchPath into a sub-directory; false (reported) when it cannot be entered.
+  bool EnterSubDir(const char* name);
+  void Report(char* path, unsigned attributes, bool found);
+  static void ReportTooLong(const char* prefix, const char* name, int limit);
+  void FreeSpecs();
+
+  int NameOffset;
+  char* OutPath;
+  char* SpecText;
+  char* NamePos;
+  char* SearchPath;
+  void* Context;
+  WIN32_FIND_DATAA FindData;
+  TFileFoundFunc Callback;
+  void* Object;
+  std::string SpecSource;  // the list as last given, before it was split
+  // Names reported (OnceOnly) and too-long names refused, in the directory being listed;
+  // both compared without regard to case.
+  std::unordered_set<std::string> OnceNames;
+  std::unordered_set<std::string> TooLongNames;
+};
