@@ -276,14 +276,21 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
 
   for (char** spec = Specs; spec && *spec; ++spec) {
     if (Abort) return false;
+    // Where found names go in OutPath: behind the prefix and any folder the specification
+    // itself names ("sub\\*.c" lists sub, so its names belong there).
+    size_t base = prefix;
     if (!single) {
       size_t speclen = strlen(*spec);
       if (prefix + speclen >= static_cast<size_t>(kSearchPathSize)) {
-        ReportTooLong(OutPath, *spec, kSearchPathSize);
+        ReportTooLong(std::string(SearchPath, prefix).c_str(), *spec, kSearchPathSize);
         continue;
       }
       memcpy(NamePos, *spec, speclen + 1);
+      for (size_t i = 0; i < speclen; ++i)
+        if ((*spec)[i] == '\\' || (*spec)[i] == '/') base = prefix + i + 1;
     }
+    memcpy(OutPath, SearchPath, base);
+    OutPath[base] = '\0';
     // Collect the sub-directories from the first full listing, if there is one.
     const bool collect = subdirs && !subdirs->listed && !single && ListsEverything(*spec);
 
@@ -293,8 +300,8 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
       if (OptionBits & ffReportNoMatch) {
         snprintf(OutPath, kOutPathSize, "%sNo files matching %s", "******** ", SearchPath);
         Report(OutPath, 0, false);
-        memcpy(OutPath, SearchPath, prefix);
-        OutPath[prefix] = '\0';
+        memcpy(OutPath, SearchPath, base);
+        OutPath[base] = '\0';
       }
       if (single) break;
       continue;
@@ -313,7 +320,8 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
         eligible = false;
       if (eligible && !(OptionBits & ffHidden) && (attrs & FILE_ATTRIBUTE_HIDDEN))
         eligible = false;
-      if (eligible && OnceOnly && !OnceNames.insert(FoldCase(single ? SearchPath : name)).second)
+      if (eligible && OnceOnly &&
+          !OnceNames.insert(FoldCase(single ? SearchPath : (std::string(NamePos, base - prefix) + name).c_str())).second)
         eligible = false;
 
       if (eligible) {
@@ -323,11 +331,11 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
           Report(OutPath, attrs, true);
         } else {
           size_t namelen = strlen(name);
-          if (prefix + namelen >= static_cast<size_t>(kOutPathSize)) {
-            if (TooLongNames.insert(FoldCase(name)).second)
-              ReportTooLong(SearchPath, name, kOutPathSize);
+          if (base + namelen >= static_cast<size_t>(kOutPathSize)) {
+            if (TooLongNames.insert(FoldCase((std::string(NamePos, base - prefix) + name).c_str())).second)
+              ReportTooLong(std::string(SearchPath, base).c_str(), name, kOutPathSize);
           } else {
-            memcpy(OutPath + prefix, name, namelen + 1);
+            memcpy(OutPath + base, name, namelen + 1);
             ++Count;
             Report(OutPath, attrs, true);
           }

@@ -481,3 +481,17 @@ TEST(FileFind, NoMatchNoticeForALongFolderIsCut) {
   EXPECT_EQ(0u, log.notices[0].find("******** No files matching " + t.root()));
   EXPECT_TRUE(rec.boxes.empty());
 }
+
+TEST(FileFind, SpecificationNamingAFolder) {
+  MsgBoxRecorder rec;
+  Tree t;
+  Populate(t);
+  t.File("note.txt");
+  t.File("sub\\deep\\note.txt");
+  Log log(t.root());
+  TFileFind ff(Collect, &log, 0, t.root().c_str(), "sub\\*.txt;sub/deep\\*.txt;*.txt", nullptr);
+  ff.OnceOnly = true;  // the same name in different folders is not a repeat
+  EXPECT_EQ(3, ff.Find());
+  EXPECT_EQ((std::multiset<std::string>{"sub\\note.txt", "sub/deep\\note.txt", "note.txt"}), Set(log.found));
+  EXPECT_TRUE(rec.boxes.empty());
+}

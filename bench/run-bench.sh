@@ -1,0 +1,175 @@
+#!/bin/bash
+# Search benchmark: the program's finder and seeker (vxbench.exe under Wine) against its own
+# read-only pass over the same files (under Wine) and against GNU grep (natively, LC_ALL=C).
+#
+#   bench/run-bench.sh            builds the corpus once under $VX_BENCH_DIR (default /tmp/vxbench-<uid>)
+#   VX_BUILD_DIR=...              build folder holding bin/vxbench.exe (built here when missing)
+#   VX_BENCH_ROUNDS=5             paired runs per case (medians are printed)
+#
+# Corpus: a tree of at least 100 MB of real text files copied from the machine's headers, gnulib
+# sources, Python and Perl libraries, and one file of at least 500 MB made by concatenating them.
+# Times are medians over paired runs with a warm cache; vxbench and the read-only pass report
+# their own elapsed time (Wine's process start is left out), grep is timed around the process.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VX_BUILD_DIR:-$root/build}
+base=${VX_BENCH_DIR:-${TMPDIR:-/tmp}/vxbench-$(id -u)}
+rounds=${VX_BENCH_ROUNDS:-5}
+tree=$base/tree
+big=$base/big/big.txt
+
+exe=$build/bin/vxbench.exe
+if [ ! -f "$exe" ]; then
+  [ -f "$build/CMakeCache.txt" ] || VX_BUILD_DIR=$build "$root/scripts/build.sh"
+  cmake --build "$build" --target vxbench -j2 >/dev/null
+fi
+
+# ---- corpus -------------------------------------------------------------------------------
+if [ ! -f "$base/.ready" ]; then
+  echo "building the corpus in $base ..."
+  rm -rf "$base"; mkdir -p "$tree" "$(dirname "$big")"
+  python3 - "$tree" "$big" <<'PY'
+import os, re, sys
+tree, big = sys.argv[1], sys.argv[2]
+sources = ['/usr/include', '/usr/share/gnulib', '/usr/share/mingw-w64/include',
+           '/usr/x86_64-w64-mingw32/include', '/usr/lib/python3', '/usr/share/perl',
+           '/usr/share/perl5', '/usr/share/doc', '/usr/share/man']
+want_tree, want_big = 110 << 20, 520 << 20
+# Names that mean the same to Windows and to Linux: no device names, no odd characters.
+good = re.compile(r'^[A-Za-z0-9_][A-Za-z0-9._+@=,~-]*$')
+devices = {'con', 'prn', 'aux', 'nul'} | {f'{p}{i}' for p in ('com', 'lpt') for i in range(10)}
+def name_ok(n):
+    return good.match(n) and n.split('.')[0].lower() not in devices and not n.endswith('.')
+def text_ok(data):
+    # what the program's text check accepts in the first 128 bytes, and no NUL anywhere
+    if b'\0' in data: return False
+    return all(0x21 <= c <= 0x7e or 0x09 <= c <= 0x0d or c in (0x20, 0x1b, 0xa9) for c in data[:128])
+total, files, taken = 0, 0, set()
+for src in sources:
+    if total >= want_tree: break
+    if not os.path.isdir(src): continue
+    top = os.path.basename(src.rstrip('/')) + '_' + str(len(taken))
+    for d, dirs, names in os.walk(src):
+        dirs[:] = sorted(x for x in dirs if name_ok(x) and not os.path.islink(os.path.join(d, x)))
+        rel = os.path.relpath(d, src)
+        out = os.path.join(tree, top, '' if rel == '.' else rel)
+        if len(out) > 180: dirs[:] = []; continue
+        for n in sorted(names):
+            p = os.path.join(d, n)
+            if not name_ok(n) or os.path.islink(p) or len(out) + len(n) > 200: continue
+            key = (out.lower(), n.lower())
+            if key in taken: continue
+            try:
+                if not 0 < os.path.getsize(p) < (4 << 20): continue
+                data = open(p, 'rb').read()
+            except OSError:
+                continue
+            if not text_ok(data): continue
+            os.makedirs(out, exist_ok=True)
+            open(os.path.join(out, n), 'wb').write(data)
+            taken.add(key); total += len(data); files += 1
+            if total >= want_tree: break
+        if total >= want_tree: break
+print(f'tree: {files} files, {total >> 20} MB')
+paths = sorted(os.path.join(d, n) for d, _, ns in os.walk(tree) for n in ns)
+size = 0
+with open(big, 'wb') as f:
+    while size < want_big:
+        for p in paths:
+            data = open(p, 'rb').read()
+            f.write(data); size += len(data)
+            if size >= want_big: break
+print(f'big file: {size >> 20} MB')
+PY
+  touch "$base/.ready"
+fi
+
+# ---- Wine -----------------------------------------------------------------------------------
+source "$root/scripts/wine-env.sh"
+[ -f "$WINEPREFIX/.vx-ready" ] || vx_fresh_prefix
+vx_ensure_display
+vx_warm_server || true  # a running server answers -p with an error
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+wexe=$(winpath "$exe")
+
+# vxbench prints "files=.. lines=.. matches=.. bytes=.. seconds=.. mbps=.."
+field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+run_vx() { wine "$wexe" "$@" 2>/dev/null | tr -d '\r'; }
+# grep: echo "<seconds> <count>"
+run_grep() {
+  local t0 t1 n
+  t0=$(date +%s.%N)
+  n=$(LC_ALL=C grep "$@" | awk '{s += $1} END {print s + 0}')
+  t1=$(date +%s.%N)
+  echo "$(echo "$t1 - $t0" | bc -l) $n"
+}
+median() { sort -g | awk '{a[NR] = $1} END {m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f", m}'; }
+
+failures=0
+report() {  # name ratio limit ("-": no target, shown for information)
+  if [ "$3" = - ]; then printf '  %-34s ratio %6.2f  (no target)\n' "$1" "$2"; return; fi
+  local verdict=ok
+  if [ "$(echo "$2 > $3" | bc -l)" = 1 ]; then verdict="ABOVE TARGET"; failures=$((failures + 1)); fi
+  printf '  %-34s ratio %6.2f  (target <= %s)  %s\n' "$1" "$2" "$3" "$verdict"
+}
+
+# One file against grep: name, target, vxbench options, grep options, text.
+against_grep() {
+  local name=$1 limit=$2 vxopt=$3 gopt=$4 text=$5 check=$6 out g vt gt ratios=() vts=() gts=()
+  run_vx $vxopt "$text" "$(winpath "$big")" >/dev/null; run_grep -c $gopt -- "$text" "$big" >/dev/null
+  for _ in $(seq "$rounds"); do
+    out=$(run_vx $vxopt "$text" "$(winpath "$big")")
+    g=$(run_grep -c $gopt -- "$text" "$big")
+    vt=$(field seconds "$out"); gt=${g% *}
+    vts+=("$vt"); gts+=("$gt"); ratios+=("$(echo "$vt / $gt" | bc -l)")
+  done
+  local lines=$(field lines "$out") gcount=${g#* }
+  printf '%-22s vxbench %8.3f s (%6.1f MB/s, %s lines, %s matches)  grep %8.3f s (%s lines)\n' \
+    "$name" "$(printf '%s\n' "${vts[@]}" | median)" "$(field mbps "$out")" "$lines" \
+    "$(field matches "$out")" "$(printf '%s\n' "${gts[@]}" | median)" "$gcount"
+  report "one file, $name vs grep" "$(printf '%s\n' "${ratios[@]}" | median)" "$limit"
+  counts "$name" "$lines" "$gcount" "$check"
+}
+
+# The tree against the read-only pass: name, target, vxbench options, grep options, text.
+against_read() {
+  local name=$1 limit=$2 vxopt=$3 gopt=$4 text=$5 check=$6 out ro g vt rt ratios=() vts=() rts=()
+  local wtree; wtree=$(winpath "$tree")
+  run_vx $vxopt "$text" "$wtree" >/dev/null; run_vx -R "$text" "$wtree" >/dev/null
+  for _ in $(seq "$rounds"); do
+    out=$(run_vx $vxopt "$text" "$wtree")
+    ro=$(run_vx -R "$text" "$wtree")
+    vt=$(field seconds "$out"); rt=$(field seconds "$ro")
+    vts+=("$vt"); rts+=("$rt"); ratios+=("$(echo "$vt / $rt" | bc -l)")
+  done
+  g=$(run_grep -r -h -c $gopt -- "$text" "$tree")
+  printf '%-22s vxbench %8.3f s (%s files, %s lines)  read-only %8.3f s (%s files, %6.1f MB/s)  grep %8.3f s\n' \
+    "$name" "$(printf '%s\n' "${vts[@]}" | median)" "$(field files "$out")" "$(field lines "$out")" \
+    "$(printf '%s\n' "${rts[@]}" | median)" "$(field files "$ro")" "$(field mbps "$ro")" "${g% *}"
+  report "tree, $name vs read-only" "$(printf '%s\n' "${ratios[@]}" | median)" "$limit"
+  counts "$name" "$(field lines "$out")" "${g#* }" "$check"
+}
+
+mismatches=0
+counts() {  # name ours grep check(1: must agree)
+  if [ "$2" = "$3" ]; then printf '  %-34s %s = grep %s  agree\n' "matching lines" "$2" "$3"
+  elif [ "$4" = 1 ]; then printf '  %-34s %s != grep %s  MISMATCH\n' "matching lines" "$2" "$3"; mismatches=$((mismatches + 1))
+  else printf '  %-34s %s vs grep %s  (semantics differ; not checked)\n' "matching lines" "$2" "$3"; fi
+}
+
+echo "corpus: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB in $tree; $(du -m "$big" | cut -f1) MB in $big"
+echo "medians of $rounds paired runs, warm cache"
+echo
+echo "== one large file =="
+against_grep "plain" 1.5 "" "" "printf" 1
+against_grep "ignore case" 2 "-i" "-i" "printf" 1
+against_grep "whole word" 2 "-w" "-w" "count" 0
+against_grep "regex" 4 "-x" "-E" "uint[0-9]+_t" 0
+echo
+echo "== many files =="
+against_read "plain" 1.25 "" "" "printf" 1
+against_read "ignore case" - "-i" "-i" "printf" 1
+against_read "regex" 1.5 "-x" "-E" "uint[0-9]+_t" 0
+echo
+echo "targets missed: $failures; count mismatches: $mismatches"
+[ "$mismatches" = 0 ]
