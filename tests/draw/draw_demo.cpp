@@ -1,9 +1,12 @@
 // Shows an output list with sample lines of every kind, drawn by the list drawing code, for a
-// number of seconds (first argument, default 10). For looking at the drawing, not a test.
+// number of seconds (first argument, default 10); with "about", the about box. For looking at,
+// not a test.
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include "About.h"
 #include "OutputDraw.h"
 
 namespace {
@@ -51,6 +54,12 @@ LRESULT CALLBACK FrameProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR cmd, int show) {
+  // "about": the about box (closed by OK or after a minute); else the list for some seconds.
+  if (cmd && std::strncmp(cmd, "about", 5) == 0) {
+    vx::Application().Initialize();
+    ShowAboutBox(nullptr);
+    return 0;
+  }
   const int seconds = cmd && *cmd ? std::atoi(cmd) : 10;
   WNDCLASSA wc = {};
   wc.lpfnWndProc = FrameProc;
