@@ -1,0 +1,343 @@
+// The main window in this process: search runs into the output list, their notices, boxes and
+// summaries, stopping a run, the Enter key, the idle scroll range, and the stored settings.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainForm.h"
+#include "MsgBoxRecorder.h"
+#include "VxDriver.h"
+
+namespace {
+
+const std::string kSep(1, '\x04');  // the empty notice line before a summary
+
+std::string Kind(char k, const std::string& text) { return std::string(1, k) + text; }
+std::string Match(const std::string& text) { return Kind(lkMatch, text); }
+std::string Location(const std::string& path, int line) {
+  return Kind(lkLocation, path + ", Line No " + std::to_string(line));
+}
+std::string Summary(int matches, int files, int searched) {
+  return Kind(lkNotice, "----" + std::to_string(matches) + " match(es) found in " + std::to_string(files) +
+                            " file(s). " + std::to_string(searched) + " file(s) searched----");
+}
+std::string Marked(const std::string& s) { return "\x03" + s + "\x04"; }
+
+class MainFrmTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { vx::Application().Initialize(); }
+
+  void SetUp() override {
+    vxreg::DeleteProductKey();
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    oldCwd_ = cwd;
+    tree_ = std::make_unique<TempTree>("mainfrm");
+    frm_ = std::make_unique<TMainFrm>();
+  }
+  void TearDown() override {
+    frm_.reset();
+    SetCurrentDirectoryA(oldCwd_.c_str());
+    tree_.reset();
+    vxreg::DeleteProductKey();
+  }
+
+  // Sets the request and runs it to its end.
+  void Run(const std::string& text, const std::string& specs, const std::string& dirs, unsigned optionBits = 0) {
+    frm_->cboSearchString->SetText(text.c_str());
+    frm_->cboFileSpec->SetText(specs.c_str());
+    frm_->cboStartDirs->SetText(dirs.c_str());
+    frm_->SetOptionBoxes(OptionBoxesFromBits(optionBits));
+    frm_->RunSearch(nullptr, &frm_->Seeker, 0, false, nullptr);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < frm_->LineList->Count(); ++i) out.push_back(frm_->LineList->Item(i));
+    return out;
+  }
+  std::string Root() const { return tree_->Path(); }
+
+  std::string oldCwd_;
+  std::unique_ptr<TempTree> tree_;
+  std::unique_ptr<TMainFrm> frm_;
+};
+
+TEST_F(MainFrmTest, RunListsEveryMatchUnderItsLocation) {
+  std::string a = tree_->Write("a.txt", "one foo\r\nbar\r\nfoo\tfoo foo\r\n");
+  tree_->Write("b.txt", "nothing here\n");
+  Run("foo", "*.txt", Root());
+  std::vector<std::string> expect = {Location(a, 1), Match("one " + Marked("foo")), Location(a, 3),
+                                     Match(Marked("foo") + "\t" + Marked("foo") + " " + Marked("foo")), kSep,
+                                     Summary(4, 1, 2)};
+  EXPECT_EQ(expect, Lines());
+  EXPECT_TRUE(frm_->FilePrint->Enabled());
+  EXPECT_TRUE(frm_->FileSaveToFile->Enabled());
+  EXPECT_TRUE(frm_->cboSearchString->Enabled());
+  EXPECT_FALSE(SearchRunning);
+  EXPECT_EQ(" " + Summary(4, 1, 2).substr(1), frm_->StatusBar->PanelText(0));
+  EXPECT_EQ(frm_->CurrentSeeker, &frm_->Seeker);
+}
+
+TEST_F(MainFrmTest, RunWithoutMatchLeavesTheSummaryAlone) {
+  tree_->Write("a.txt", "nothing\n");
+  Run("absent", "*.txt", Root());
+  EXPECT_EQ(std::vector<std::string>{Summary(0, 0, 1)}, Lines());
+  EXPECT_FALSE(frm_->FilePrint->Enabled());
+  EXPECT_FALSE(frm_->FileSaveToFile->Enabled());
+}
+
+TEST_F(MainFrmTest, StartLocations) {
+  std::string a = tree_->Write("a\\x.txt", "key\n");
+  std::string b = tree_->Write("b\\y.txt", "key\n");
+  tree_->Dir("empty");
+  SetCurrentDirectoryA(Root().c_str());
+  struct Case {
+    std::string dirs;
+    int files;  // searched
+    int boxes;
+  } cases[] = {
+      {Root() + "\\a; ;" + Root() + "\\b", 2, 0},                   // empty middle entry: skipped silently
+      {Root() + "\\a;" + Root() + "\\missing;" + Root() + "\\b", 2, 1},  // a missing one: its box, the rest run
+      {"a;b;", 2, 0},                                                // relative to the current directory
+  };
+  for (const Case& c : cases) {
+    MsgBoxRecorder boxes;
+    Run("key", "*.txt", c.dirs, 0x40);
+    std::vector<std::string> lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Summary(2, 2, c.files), lines.back()) << c.dirs;
+    ASSERT_EQ(static_cast<size_t>(c.boxes), boxes.boxes.size()) << c.dirs;
+    if (c.boxes) EXPECT_EQ("No such path: \"" + Root() + "\\missing\"", boxes.boxes[0].text);
+  }
+  // An empty start-location field becomes "." and searches the current directory.
+  Run("key", "*.txt", "", 0x40);
+  EXPECT_EQ(".", frm_->cboStartDirs->Text());
+  EXPECT_EQ(Summary(2, 2, 2), Lines().back());
+}
+
+TEST_F(MainFrmTest, DirectoryWithoutMatchingFilesGivesANoticeUnlessSubDirs) {
+  tree_->Write("a\\x.txt", "key\n");
+  std::string other = tree_->Dir("b");
+  tree_->Write("b\\x.dat", "key\n");
+  Run("key", "*.txt", Root() + "\\a;" + other);
+  std::vector<std::string> lines = Lines();
+  ASSERT_EQ(5u, lines.size());
+  EXPECT_EQ(Kind(lkError, "******** No files matching " + other + "\\*.txt"), lines[2]);
+  Run("key", "*.txt", Root(), 0x40);
+  for (const std::string& l : Lines()) EXPECT_NE(lkError, l[0]) << l;
+}
+
+TEST_F(MainFrmTest, NamesOnlyGivesOneLocationPerFile) {
+  std::string a = tree_->Write("a.txt", "x\nhit 1\nhit 2\nhit 3\n");
+  Run("hit", "*.txt", Root(), 0x08);
+  EXPECT_EQ((std::vector<std::string>{Location(a, 2), kSep, Summary(1, 1, 1)}), Lines());
+}
+
+TEST_F(MainFrmTest, TextCheckAndItsSuppression) {
+  std::string bin = tree_->Write("bin.txt", std::string("key\0\x01\x02 key\n", 11));
+  Run("key", "*.txt", Root());
+  std::vector<std::string> lines = Lines();
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ(lkError, lines[0][0]);
+  EXPECT_EQ(1u, lines[0].find("*** File \"" + bin + "\" is not text.")) << lines[0];
+  EXPECT_EQ(Summary(0, 0, 1), lines[2]);
+  // Suppressed: the file is searched (its line ends at the NUL byte as far as matching goes).
+  Run("key", "*.txt", Root(), 0x04);
+  lines = Lines();
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_EQ(Location(bin, 1), lines[0]);
+}
+
+TEST_F(MainFrmTest, MissingFileSpecShowsItsHelpBoxAndEndsTheRun) {
+  tree_->Write("a.txt", "key\n");
+  MsgBoxRecorder boxes;
+  Run("key", "", Root());
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ(
+      "No file spec was specified. Click the Help button to see the relevant Help page. This will show you the "
+      "best way to specify directories and file specs",
+      boxes.boxes[0].text);
+  EXPECT_EQ("Vextrace", boxes.boxes[0].title);
+  EXPECT_EQ(0x4020u, boxes.boxes[0].style);
+  EXPECT_EQ(std::vector<std::string>{Summary(0, 0, 0)}, Lines());
+  EXPECT_TRUE(frm_->cboFileSpec->Enabled());
+  EXPECT_TRUE(frm_->cboSearchString->Enabled());
+}
+
+TEST_F(MainFrmTest, EmptySearchTextEndsWithAZeroSummary) {
+  tree_->Write("a.txt", "key\n");
+  MsgBoxRecorder boxes;
+  Run("", "*.txt", Root());
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ("A null search string has been specified", boxes.boxes[0].text);
+  EXPECT_EQ(std::vector<std::string>{Summary(0, 0, 0)}, Lines());
+  EXPECT_TRUE(frm_->btnNewDir->Enabled());
+  EXPECT_FALSE(SearchRunning);
+}
+
+// A seeker that looks at the window while the run is going.
+class WatchingSeeker : public TVXTextSeek {
+ public:
+  WatchingSeeker(TMainFrm& f) : TVXTextSeek(f), frm(f) {}
+  bool LineFound(TSeekLine& line) override {
+    ++calls;
+    inputsEnabled = inputsEnabled || frm.cboSearchString->Enabled() || frm.chIgnoreCase->Enabled();
+    running = running && SearchRunning;
+    if (stopAt && calls == stopAt) PostMessageA(frm.Handle(), WM_COMMAND, frm.ActionSearch->Id(), 0);
+    return TVXTextSeek::LineFound(line);
+  }
+  TMainFrm& frm;
+  int calls = 0, stopAt = 0;
+  bool inputsEnabled = false, running = true;
+};
+
+TEST_F(MainFrmTest, StopEndsTheRunWithin128Lines) {
+  std::string big;
+  for (int i = 0; i < 5000; ++i) big += "line with key " + std::to_string(i) + "\n";
+  tree_->Write("1.txt", big);
+  tree_->Write("2.txt", big);
+  WatchingSeeker seeker(*frm_);
+  seeker.stopAt = 10;  // Stop is pressed while line 10 is listed
+  frm_->cboSearchString->SetText("key");
+  frm_->cboFileSpec->SetText("*.txt");
+  frm_->cboStartDirs->SetText(Root().c_str());
+  frm_->RunSearch(nullptr, &seeker, 0, false, nullptr);
+  EXPECT_FALSE(seeker.inputsEnabled);
+  EXPECT_TRUE(seeker.running);
+  EXPECT_LE(seeker.calls, 128 + 1);
+  std::vector<std::string> lines = Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Kind(lkNotice, kAbortText), lines[lines.size() - 3]);
+  EXPECT_EQ(kSep, lines[lines.size() - 2]);
+  EXPECT_EQ(Summary(seeker.TotalMatches, 1, 1), lines.back());
+  EXPECT_EQ(" " + lines.back().substr(1), frm_->StatusBar->PanelText(0));  // the summary is shown last
+  EXPECT_TRUE(frm_->cboSearchString->Enabled());
+  EXPECT_EQ(5, frm_->ToolBar->ButtonImage(frm_->btnSearch));  // start picture again
+  EXPECT_EQ(std::string(kSearchHint), frm_->ToolBar->ButtonHint(frm_->btnSearch));
+}
+
+TEST_F(MainFrmTest, VeryLongLineIsListedWithEveryMatch) {
+  std::string line = "key" + std::string(1500, 'a') + "key" + std::string(1500, 'b') + "key";
+  tree_->Write("long.txt", line + "\n");
+  Run("key", "*.txt", Root());
+  std::vector<std::string> lines = Lines();
+  int matches = 0;
+  for (const std::string& l : lines) {
+    EXPECT_LE(l.size(), 2048u);
+    if (l[0] == lkMatch)
+      for (char c : l) matches += c == '\x03';
+  }
+  EXPECT_EQ(3, matches);
+  EXPECT_EQ(Summary(3, 1, 1), lines.back());
+}
+
+TEST_F(MainFrmTest, EnterStartsARunOnlyWithoutModifiers) {
+  tree_->Write("a.txt", "key\n");
+  frm_->cboSearchString->SetText("key");
+  frm_->cboFileSpec->SetText("*.txt");
+  frm_->cboStartDirs->SetText(Root().c_str());
+  frm_->cboFileSpec->SetFocus();
+  EXPECT_TRUE(frm_->PreviewKey(VK_RETURN));
+  EXPECT_EQ(Summary(1, 1, 1), Lines().back());
+  EXPECT_EQ("*.txt", frm_->cboFileSpec->Text());
+}
+
+TEST_F(MainFrmTest, IdleScrollRangeFollowsTheLinesInView) {
+  HWND list = frm_->LineList->Handle();
+  std::string wide = std::string(1, lkNotice) + std::string(300, 'W');
+  std::string narrow = std::string(1, lkNotice) + "n";
+  frm_->AddOutputLine(&wide[0], kKindInText);
+  for (int i = 0; i < 200; ++i) frm_->AddOutputLine(&narrow[0], kKindInText);
+  frm_->LineList->SetTopIndex(0);
+  frm_->UpdateHorizontalExtent();
+  int inView = static_cast<int>(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0));
+  EXPECT_GT(inView, frm_->LineList->Width());
+  frm_->ScrollToEnd();
+  frm_->UpdateHorizontalExtent();
+  int outOfView = static_cast<int>(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0));
+  EXPECT_LT(outOfView, inView);
+  EXPECT_GE(outOfView, 30);
+}
+
+TEST_F(MainFrmTest, LayoutFitsTheListAboveTheStatusBar) {
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) SetWindowPos(frm_->Handle(), nullptr, 0, 0, 100, 100, SWP_NOZORDER | SWP_NOMOVE);  // to min
+    RECT list = frm_->LineList->Bounds();
+    RECT bar = frm_->StatusBar->Bounds();
+    EXPECT_LE(list.bottom, bar.top) << pass;
+    EXPECT_GE(list.bottom - list.top, 3 * frm_->LineList->ItemHeight()) << pass;
+    EXPECT_LE(list.right, frm_->ClientWidth()) << pass;
+    RECT grp = frm_->grpOptions->Bounds();
+    EXPECT_LE(grp.right, frm_->ClientWidth()) << pass;
+  }
+}
+
+TEST_F(MainFrmTest, LeavingAComboPutsItsTextFirstInItsHistory) {
+  frm_->cboFileSpec->SetText("*.c");
+  frm_->OnComboExit(*frm_->cboFileSpec);
+  frm_->cboFileSpec->SetText("*.h");
+  frm_->OnComboExit(*frm_->cboFileSpec);
+  frm_->cboFileSpec->SetText("*.C");
+  frm_->OnComboExit(*frm_->cboFileSpec);  // file specs compare without case
+  EXPECT_EQ(2, frm_->cboFileSpec->Count());
+  EXPECT_EQ("*.C", frm_->cboFileSpec->Item(0));
+}
+
+// Settings are read at creation and written at destruction.
+TEST_F(MainFrmTest, SettingsRoundTrip) {
+  frm_.reset();
+  vxreg::SetDword("Options", 0x7F);
+  vxreg::SetMulti("SearchString", {"alpha", "beta"});
+  vxreg::SetMulti("FileSpec", {"*.c;*.h"});
+  frm_ = std::make_unique<TMainFrm>();
+  TOptionBoxes b = frm_->OptionBoxes();
+  EXPECT_TRUE(b.ignoreCase && b.wholeWord && b.noTextCheck && b.filenameOnly && b.regExpr && b.subDirs);
+  EXPECT_EQ("alpha", frm_->cboSearchString->Text());
+  EXPECT_EQ(2, frm_->cboSearchString->Count());
+  EXPECT_EQ("*.c;*.h", frm_->cboFileSpec->Text());
+  EXPECT_EQ("", frm_->cboStartDirs->Text());
+  frm_->chWholeWord->SetChecked(false);
+  frm_.reset();
+  EXPECT_EQ(0x5Du, vxreg::Dword("Options", 0));  // bit 5 never written
+  EXPECT_EQ((std::vector<std::string>{"alpha", "beta"}), vxreg::Multi("SearchString"));
+  EXPECT_TRUE(vxreg::Exists("StartDirs"));
+  EXPECT_TRUE(vxreg::Exists("FileVersion"));
+  std::string dir = VxDriver::ExeDir();
+  dir.pop_back();
+  EXPECT_EQ(dir, vxreg::Text("VXExeDir"));
+}
+
+TEST_F(MainFrmTest, ProgramDirectoryIsRewrittenOnlyWhenItMoved) {
+  std::string dir = VxDriver::ExeDir();
+  dir.pop_back();
+  std::string upper = dir;
+  CharUpperA(&upper[0]);
+  struct Case {
+    std::string stored, expect;
+  } cases[] = {{upper, upper}, {"C:\\elsewhere", dir}, {"", dir}};
+  for (const Case& c : cases) {
+    frm_.reset();
+    vxreg::DeleteProductKey();
+    if (!c.stored.empty()) vxreg::SetText("VXExeDir", c.stored);
+    frm_ = std::make_unique<TMainFrm>();
+    frm_.reset();
+    EXPECT_EQ(c.expect, vxreg::Text("VXExeDir")) << c.stored;
+  }
+}
+
+TEST_F(MainFrmTest, FirstStartIsBlank) {
+  TOptionBoxes b = frm_->OptionBoxes();
+  EXPECT_EQ(0u, OptionBoxesToBits(b));
+  EXPECT_EQ(0, frm_->cboSearchString->Count() + frm_->cboFileSpec->Count() + frm_->cboStartDirs->Count());
+  EXPECT_FALSE(frm_->FilePrint->Enabled());
+  EXPECT_EQ(std::string(kAppTitle), frm_->Caption());
+  char cls[32];
+  GetClassNameA(frm_->Handle(), cls, sizeof cls);
+  EXPECT_STREQ("TMainFrm", cls);
+}
+
+}  // namespace
