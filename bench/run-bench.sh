@@ -170,6 +170,10 @@ echo "== many files =="
 against_read "plain" 1.25 "" "" "printf" 1
 against_read "ignore case" - "-i" "-i" "printf" 1
 against_read "regex" 1.5 "-x" "-E" "uint[0-9]+_t" 0
+lts=()
+for _ in $(seq "$rounds"); do lts+=("$(field seconds "$(run_vx -L x "$(winpath "$tree")")")"); done
+printf '%-22s %8.3f s to list %s folders (the finder alone, no file opened)\n' "listing" \
+  "$(printf '%s\n' "${lts[@]}" | median)" "$(find "$tree" -type d | wc -l)"
 echo
 echo "targets missed: $failures; count mismatches: $mismatches"
 [ "$mismatches" = 0 ]

@@ -2,8 +2,9 @@
 // and prints what it found and how fast, or (-R) only opens and reads the same files in the
 // program's 16,384-byte blocks, as the baseline for the cost of the file system under Wine.
 //
-//   vxbench [-i] [-w] [-x] [-R] [-n] [-s specs] [-q] text path
+//   vxbench [-i] [-w] [-x] [-R] [-L] [-n] [-s specs] [-q] text path
 //     -i ignore case   -w whole word   -x regular expression   -R read-only pass
+//     -L only list the files (the finder alone)
 //     -n no sub-directories   -s file specifications (default "*")   -q skip the text check
 //
 // Output, one line: files=N lines=N matches=N bytes=N seconds=S mbps=R
@@ -51,6 +52,7 @@ class TCountingSeek : public TGrepTextSeek {
 
 struct Run {
   bool readOnly = false;
+  bool listOnly = false;
   bool textCheck = true;
   TCountingSeek* seeker = nullptr;
   char* block = nullptr;
@@ -63,6 +65,7 @@ void OnFound(void* object, TFoundFile* found, void*) {
   Run& run = *static_cast<Run*>(object);
   if (!found->Found) return;
   ++run.files;
+  if (run.listOnly) return;
   if (run.readOnly) {
     int fd = _open(found->Path, _O_RDONLY | _O_BINARY);
     if (fd < 0) {
@@ -93,7 +96,7 @@ void OnFound(void* object, TFoundFile* found, void*) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: vxbench [-i] [-w] [-x] [-R] [-n] [-q] [-s specs] text path\n");
+  fprintf(stderr, "usage: vxbench [-i] [-w] [-x] [-R] [-L] [-n] [-q] [-s specs] text path\n");
   return 2;
 }
 
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
     else if (!strcmp(a, "-w")) options |= soWholeWord;
     else if (!strcmp(a, "-x")) options |= soRegExpr;
     else if (!strcmp(a, "-R")) run.readOnly = true;
+    else if (!strcmp(a, "-L")) run.listOnly = true;
     else if (!strcmp(a, "-q")) run.textCheck = false;
     else if (!strcmp(a, "-n")) findOptions = (findOptions & ~ffSubDirs) | ffReportNoMatch;
     else if (!strcmp(a, "-s") && i + 1 < argc) specs = argv[++i];
@@ -129,7 +133,7 @@ int main(int argc, char** argv) {
 
   TCountingSeek seeker;
   seeker.OptionBits = options;
-  if (!run.readOnly && !seeker.SetSearchText(text)) return 1;
+  if (!run.readOnly && !run.listOnly && !seeker.SetSearchText(text)) return 1;
   run.seeker = &seeker;
   run.block = static_cast<char*>(malloc(kReadBlock));
 

@@ -73,6 +73,13 @@ void TFileFind::ReportTooLong(const char* prefix, const char* name, int limit) {
               limit - 1, path.c_str());
 }
 
+// A refused start location leaves no half-set path behind: Find then refuses to run.
+void TFileFind::ForgetPath() {
+  if (SearchPath) SearchPath[0] = '\0';
+  NamePos = nullptr;
+  NameOffset = 0;
+}
+
 char* TFileFind::SetStartPath(const char* path) {
   if (!SearchPath) {
     SearchPath = new (std::nothrow) char[kSearchPathSize];
@@ -89,7 +96,7 @@ char* TFileFind::SetStartPath(const char* path) {
     // A bare drive names its root, whatever the drive's current directory.
     if (given.size() == 2 && given[1] == ':') given += '\\';
     if (given.size() >= kSearchPathSize || !_fullpath(SearchPath, given.c_str(), kSearchPathSize)) {
-      SearchPath[0] = '\0';
+      ForgetPath();
       ReportTooLong(given.c_str(), "", kSearchPathSize);
       return nullptr;
     }
@@ -107,7 +114,7 @@ char* TFileFind::SetStartPath(const char* path) {
     DWORD n = GetCurrentDirectoryA(kSearchPathSize, SearchPath);
     if (n == 0 || n >= static_cast<DWORD>(kSearchPathSize)) {
       if (n) SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      SearchPath[0] = '\0';
+      ForgetPath();
       ReportSysError("Module %s (line %d): could not ascertain the current directory", "Filefind",
                      189);
       return nullptr;
@@ -124,7 +131,7 @@ char* TFileFind::SetStartPath(const char* path) {
         // Room for the separator and at least a one-character name behind it.
         if (len + 2 >= static_cast<size_t>(kSearchPathSize)) {
           ReportTooLong(SearchPath, "\\", kSearchPathSize);
-          SearchPath[0] = '\0';
+          ForgetPath();
           return nullptr;
         }
         SearchPath[len++] = '\\';

@@ -84,6 +84,7 @@ class TFileFind {
   void Report(char* path, unsigned attributes, bool found);
   static void ReportTooLong(const char* prefix, const char* name, int limit);
   void FreeSpecs();
+  void ForgetPath();
 
   int NameOffset;
   char* OutPath;

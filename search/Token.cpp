@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ErrorReport.h"
+#include "FileUtil.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ char* TToken::SetSource(const char* text, bool copy) {
       size_t n = strlen(text) + 1;
       char* own = new (std::nothrow) char[n];
       if (!own) {
-        ReportError("*** Could not allocate memory! ***");
+        ReportNoMemory();
         FreeSource();
         Rewind();
         return nullptr;

@@ -465,6 +465,8 @@ TEST(FileFind, PathsTooLongForTheBuffersAreSkipped) {
   EXPECT_EQ(nullptr, ff.SetStartPath(huge.c_str()));
   ASSERT_EQ(1u, rec.boxes.size());
   EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Path too long"));
+  EXPECT_EQ(-1, ff.Find());  // nothing half-set is searched
+  EXPECT_EQ(1u, rec.boxes.size());
 }
 
 TEST(FileFind, NoMatchNoticeForALongFolderIsCut) {
