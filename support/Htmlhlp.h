@@ -29,7 +29,7 @@ void ReleaseHelp();
 
 // What the module found, for callers that want to know without opening a topic.
 bool HelpAvailable();
-const char* HelpFilePath();     // "Vextrace.chm", a full path, or null
+const char* HelpFilePath();     // full path of the help file, or null
 const char* HelpControlPath();  // the registered HHCTRL.OCX path, or null
 
 // Builds the viewer's target for `topic` into `target` (kHelpTargetSize bytes): the help file path,
