@@ -287,6 +287,11 @@ TEST(FileFind, NoMatchNoticesAndCount) {
   // The count runs on over several start locations until the owner zeroes it.
   EXPECT_EQ(4, ff.Find(t.Path("sub").c_str(), "*.c"));
   EXPECT_EQ(2u, log.notices.size());
+  // A list that is the first entry of the previous one replaces it (not just its split copy).
+  ff.Find(t.root().c_str(), "*.xyz;*.c;*.q");
+  log.notices.clear();
+  EXPECT_EQ(7, ff.Find(nullptr, "*.xyz"));
+  EXPECT_EQ(1u, log.notices.size());
   EXPECT_TRUE(rec.boxes.empty());
 }
 

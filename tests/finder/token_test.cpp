@@ -88,6 +88,13 @@ TEST(Token, IndexedAccess) {
   EXPECT_STREQ("", t);
   EXPECT_TRUE(rec.boxes.empty());
 
+  // Skipping honours quotes too.
+  TToken quoted(';', '"', true, 0, nullptr, true);
+  quoted.SetSource("\"a;b\";c;\"d\"", true);
+  EXPECT_STREQ("d", quoted.CopyToken(buf, 2));
+  EXPECT_STREQ("c", quoted.CopyToken(buf, 1));
+  EXPECT_TRUE(rec.boxes.empty());
+
   // An index in the middle of what has been taken continues from the position.
   tok.SetSource("a;b;c;d", true);
   EXPECT_STREQ("a", tok.getToken(-1));
