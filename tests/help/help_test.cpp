@@ -3,8 +3,10 @@
 // the current directory and PATH alone.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,20 @@ class ControlRegistration {
 std::string Target(const char* topic) {
   char target[kHelpTargetSize];
   return MakeHelpTarget(topic, target, sizeof(target)) ? target : "(none)";
+}
+
+// Entries of the contents tree in the help window's navigation pane (0 when there is no tree).
+BOOL CALLBACK FindTree(HWND child, LPARAM found) {
+  char name[32] = "";
+  GetClassNameA(child, name, sizeof(name));
+  if (strcmp(name, "SysTreeView32") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(found) = child;
+  return FALSE;
+}
+int ContentsEntries(HWND help) {
+  HWND tree = nullptr;
+  EnumChildWindows(help, FindTree, reinterpret_cast<LPARAM>(&tree));
+  return tree ? int(SendMessageA(tree, TVM_GETCOUNT, 0, 0)) : 0;
 }
 
 std::string WindowTitle(HWND window) {
@@ -327,6 +343,9 @@ TEST_F(HelpTest, EveryProgramTopicOpensInTheViewer) {
   ASSERT_TRUE(SetCurrentDirectoryA(ChmDir().c_str()));
   ASSERT_TRUE(InitHelp());
   CoInitialize(nullptr);
+  HWND owner = CreateWindowExA(0, "STATIC", "Main window", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, owner);
   HWND help = nullptr;
   for (const ProgramTopic& t : kProgramTopics) {
     SCOPED_TRACE(t.topic);
@@ -334,11 +353,13 @@ TEST_F(HelpTest, EveryProgramTopicOpensInTheViewer) {
     ASSERT_TRUE(ReadTarget(Target(t.topic), &page));
     EXPECT_NE(std::string::npos, page.find("<title>"));
 
-    help = ShowHelpTopic(nullptr, t.title, t.topic);
+    help = ShowHelpTopic(owner, t.title, t.topic);
     ASSERT_NE(nullptr, help);
     EXPECT_TRUE(IsWindow(help));
+    EXPECT_EQ(owner, GetWindow(help, GW_OWNER)) << "the help window belongs to the calling window";
     EXPECT_EQ("Vextrace Help", WindowTitle(help));
   }
+  EXPECT_GE(ContentsEntries(help), 6) << "the contents file is not shown";
   std::string page;
   EXPECT_FALSE(ReadTarget(Target("No_such_topic.htm"), &page)) << "the topic check sees nothing";
   SendMessageA(help, WM_CLOSE, 0, 0);
@@ -355,4 +376,5 @@ TEST_F(HelpTest, EveryProgramTopicOpensInTheViewer) {
   // Released with a help window still open: the window goes before the control is unloaded.
   ReleaseHelp();
   EXPECT_FALSE(IsWindow(help));
+  DestroyWindow(owner);
 }
