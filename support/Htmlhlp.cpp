@@ -22,6 +22,9 @@ constexpr UINT kDisplayTopic = 0;  // HH_DISPLAY_TOPIC
 constexpr UINT kCloseAll = 0x12;    // HH_CLOSE_ALL
 typedef HWND(WINAPI* THtmlHelpA)(HWND caller, LPCSTR file, UINT command, DWORD_PTR data);
 
+short g_controlRoot = kHkeyClassesRoot;
+const char* g_controlKey = kControlKey;
+
 bool g_available = false;
 char* g_controlPath = nullptr;
 char* g_helpPath = nullptr;
@@ -46,8 +49,8 @@ void Forget(char*& text) {
 bool ReadControlPath(char* path, DWORD size) {
   char raw[MAX_PATH] = "";
   short found = 0;
-  SetCurrentHKEY(kHkeyClassesRoot);
-  if (_SetCurrentSubKey(kControlKey, -1, -1, 0) == kRegOk) {
+  SetCurrentHKEY(g_controlRoot);
+  if (_SetCurrentSubKey(g_controlKey, -1, -1, 0) == kRegOk) {
     _GetRegValueText(nullptr, raw, sizeof(raw), nullptr, &found, kRegSz);
     _CloseCurrentKey(0);
   } else {
@@ -169,3 +172,8 @@ void ReleaseHelp() {
 bool HelpAvailable() { return g_available; }
 const char* HelpFilePath() { return g_helpPath; }
 const char* HelpControlPath() { return g_controlPath; }
+
+void HelpControlKeyForTests(short rootIndex, const char* key) {
+  g_controlRoot = key ? rootIndex : short(kHkeyClassesRoot);
+  g_controlKey = key ? key : kControlKey;
+}

@@ -36,3 +36,7 @@ const char* HelpControlPath();  // the registered HHCTRL.OCX path, or null
 // "::/HTML_Files\\" and the topic, or the help file path alone for a null topic. Returns false
 // (target emptied) when help is unavailable or the text does not fit.
 bool MakeHelpTarget(const char* topic, char* target, int size);
+
+// For tests only: reads the control's registration from another key (a root index of the registry
+// store and a path below it) instead of the system's; null puts the system's key back.
+void HelpControlKeyForTests(short rootIndex, const char* key);

@@ -29,7 +29,6 @@ struct IITStorage : IUnknown {
 };
 namespace {
 
-const char kControlKey[] = "CLSID\\{adb880a6-d8ff-11cf-9377-00aa003b7a11}\\InprocServer32";
 const char kCannotFind[] =
     "Cannot find the path of the HTML Help file %s. You will not be able to access the Vextrace "
     "help utility\nPlease contact Marrowfen Pty Ltd (see Help | About...)";
@@ -95,36 +94,32 @@ class Surroundings {
   std::string cwd_, path_, empty_;
 };
 
-// Registers another path for the control for the length of a test (the test prefix's HKCR).
+// A registration of the control of the test's own (below HKEY_CURRENT_USER), which the help module
+// reads instead of the system's for the length of a test; the system's stays untouched, so other
+// programs running meanwhile are not affected.
 class ControlRegistration {
  public:
-  ControlRegistration() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kControlKey, 0, KEY_READ | KEY_SET_VALUE, &key) != 0) return;
-    char value[MAX_PATH] = "";
-    DWORD size = sizeof(value) - 1;
-    if (RegQueryValueExA(key, nullptr, nullptr, &type_, reinterpret_cast<BYTE*>(value), &size) == 0) {
-      saved_.assign(value, size ? size - 1 : 0);
-      key_ = key;
-    } else {
-      RegCloseKey(key);
-    }
+  ControlRegistration()
+      : key_("Software\\VxHelpTest" + std::to_string(GetCurrentProcessId())) {
+    HelpControlKeyForTests(0 /* HKEY_CURRENT_USER */, key_.c_str());
   }
   ~ControlRegistration() {
-    if (!key_) return;
-    RegSetValueExA(key_, nullptr, 0, type_, reinterpret_cast<const BYTE*>(saved_.c_str()),
-                   DWORD(saved_.size() + 1));
-    RegCloseKey(key_);
+    HelpControlKeyForTests(0, nullptr);
+    RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
   }
-  bool Set(const std::string& path) {
-    return key_ && RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                                  DWORD(path.size() + 1)) == 0;
+  bool Set(const std::string& path, DWORD type = REG_SZ) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != 0)
+      return false;
+    LONG rc = RegSetValueExA(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(path.c_str()),
+                             DWORD(path.size() + 1));
+    RegCloseKey(key);
+    return rc == 0;
   }
 
  private:
-  HKEY key_ = nullptr;
-  DWORD type_ = REG_SZ;
-  std::string saved_;
+  std::string key_;
 };
 
 std::string Target(const char* topic) {
@@ -272,8 +267,15 @@ TEST_F(HelpTest, MissingHelpFileIsReportedOnceThenEveryRequestSaysNotLoaded) {
 TEST_F(HelpTest, BrokenControlRegistrations) {
   ControlRegistration registration;
   ASSERT_TRUE(SetCurrentDirectoryA(ChmDir().c_str()));
+  // Not registered at all: the same single message, and no registry diagnostics.
+  EXPECT_FALSE(InitHelp());
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ(Fill(kCannotFind, "HHCTRL.OCX"), boxes.boxes[0].text);
+  ReleaseHelp();
+  boxes.Clear();
+
   std::string missing = ChmDir() + "\\no-such-hhctrl.ocx";
-  if (!registration.Set(missing)) GTEST_SKIP() << "cannot change the control's registration here";
+  ASSERT_TRUE(registration.Set(missing));
 
   // Registered but missing: one message at start-up, then "not loaded" on every request.
   EXPECT_FALSE(InitHelp());
@@ -310,6 +312,15 @@ TEST_F(HelpTest, BrokenControlRegistrations) {
   EXPECT_EQ(nullptr, ShowHelpTopic(nullptr, "Main window", "The_main_window.htm"));
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_EQ(kNotLoaded, boxes.boxes[0].text);
+  ReleaseHelp();
+
+  // A registration through environment references is expanded.
+  boxes.Clear();
+  ASSERT_TRUE(registration.Set("%SystemRoot%\\system32\\hhctrl.ocx", REG_EXPAND_SZ));
+  EXPECT_TRUE(InitHelp());
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_NE(nullptr, HelpControlPath());
+  EXPECT_EQ(nullptr, strchr(HelpControlPath(), '%'));
   ReleaseHelp();
 
   // A loadable module without HtmlHelpA: the topic cannot be activated.
