@@ -29,6 +29,7 @@ class TApplication {
   bool ShowMainForm = true;
   // Minimized start: the main form is shown minimized (not activated) when Run starts.
   void Minimize() { startMinimized_ = true; }
+  void SetStartMinimized(bool on) { startMinimized_ = on; }
   bool StartMinimized() const { return startMinimized_; }
 
   // Message loop until WM_QUIT; returns its exit code.

@@ -198,6 +198,14 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, 
     case WM_KILLFOCUS:
       if (self->Kind() != ckComboBox && self->Kind() != ckComboList && self->OnExit) self->OnExit(*self);
       break;
+    case WM_ERASEBKGND:
+      if (self->Kind() == ckGroupBox || self->Kind() == ckRadioGroup) {  // it paints only its frame
+        RECT r;
+        GetClientRect(w, &r);
+        FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+      }
+      break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(w, &TControl::SubclassProc, kSubclassId);
       break;
@@ -295,6 +303,8 @@ void TRadioGroup::Create() {
     SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(form_.Font().Handle()), FALSE);
     buttons_.push_back(b);
   }
+  if (!buttons_.empty())  // the frame lies under its items
+    SetWindowPos(hwnd_, buttons_.back(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Arrange();
 }
 
@@ -328,10 +338,15 @@ int TRadioGroup::ItemIndex() const {
 void TRadioGroup::SetItemIndex(int index) {
   for (int i = 0; i < Count(); ++i)
     SendMessageA(buttons_[i], BM_SETCHECK, i == index ? BST_CHECKED : BST_UNCHECKED, 0);
+  notified_ = ItemIndex();
 }
 
 void TRadioGroup::HandleCommand(int code) {
-  if (code == BN_CLICKED && OnClick) OnClick(*this);
+  if (code != BN_CLICKED) return;
+  int index = ItemIndex();
+  if (index == notified_) return;
+  notified_ = index;
+  if (OnClick) OnClick(*this);
 }
 
 // ---------------------------------------------------------------- TEdit
@@ -444,11 +459,17 @@ void TComboBox::HandleCommand(int code) {
     case CBN_EDITCHANGE:
       if (OnChange) OnChange(*this);
       break;
-    case CBN_SETFOCUS:
-      if (OnEnter) OnEnter(*this);
+    case CBN_SETFOCUS:  // also when the focus only moves between the combo box and its edit
+      if (!hasFocus_) {
+        hasFocus_ = true;
+        if (OnEnter) OnEnter(*this);
+      }
       break;
     case CBN_KILLFOCUS:
-      if (OnExit) OnExit(*this);
+      if (hasFocus_ && !Focused()) {
+        hasFocus_ = false;
+        if (OnExit) OnExit(*this);
+      }
       break;
   }
 }

@@ -43,9 +43,9 @@ enum Anchor : unsigned {
 struct ControlSpec {
   ControlKind kind;
   int id;                      // unique in the form, 1..0x7FFF; also the WM_COMMAND id
-  int x, y, w, h;              // 96-dpi pixels; 0 width/height: the kind's natural size
-  const char* caption;         // text; nullptr for none
-  const char* hint;            // "short|long", "text" (both parts), or nullptr
+  int x = 0, y = 0, w = 0, h = 0;  // 96-dpi pixels; 0 width/height: the kind's natural size
+  const char* caption = nullptr;  // text; nullptr for none
+  const char* hint = nullptr;     // "short|long", "text" (both parts), or nullptr
   unsigned anchors = akLeftTop;
   int parent = 0;              // id of the group box / panel holding it; 0 = the form
   int focus = 0;               // labels: id of the control the accelerator focuses
@@ -189,6 +189,7 @@ class TRadioGroup : public TControl {
   friend class TForm;
   std::vector<HWND> buttons_;
   std::vector<std::string> items_;
+  int notified_ = -1;  // the item of the last OnClick: one click can notify twice
 };
 
 class TEdit : public TControl {
@@ -229,6 +230,7 @@ class TComboBox : public TControl {
   void Subclass() override;
   void Place(int x, int y, int w, int h) override;
   int dropDown_ = 8;
+  bool hasFocus_ = false;  // the focus is in the combo box or its edit
 };
 
 class TGroupBox : public TControl {

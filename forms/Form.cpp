@@ -175,6 +175,10 @@ TControl* TForm::AddControl(const ControlSpec& spec) {
   }
   controls_.push_back(std::move(c));
   raw->Create();
+  if (raw->hwnd_ && parent && parent->hwnd_) {
+    // A container lies under what it holds (tab order and navigation skip it anyway).
+    SetWindowPos(parent->hwnd_, raw->hwnd_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   if (raw->hwnd_) {
     raw->SetFont(font_->Handle());
     raw->Subclass();

@@ -23,15 +23,14 @@ WWindowPlacement::WWindowPlacement(HWND window, const char* keyText) {
   if (_SetCurrentSubKey(keyPath_, -1, 0, 0) == 0) {
     // Only a value of exactly the structure's size is a placement: a shorter one would leave
     // the rectangle empty and the window without a size.
-    if (GetRegValueSize(kPlacementValue) == kPlacementSize) {
-      WINDOWPLACEMENT stored{};
-      short found = 0;
-      _GetRegValueBinary(kPlacementValue, &stored, kPlacementSize, &found);
-      if (found) {
-        wp = stored;
-        length = kPlacementSize;  // SetWindowPlacement takes nothing else
-        loaded_ = true;
-      }
+    short size = GetRegValueSize(kPlacementValue);
+    WINDOWPLACEMENT stored{};
+    short found = 0;
+    _GetRegValueBinary(kPlacementValue, &stored, kPlacementSize, &found);
+    if (found && size == kPlacementSize) {
+      wp = stored;
+      length = kPlacementSize;  // SetWindowPlacement takes nothing else
+      loaded_ = true;
     }
   }
   _CloseCurrentKey(0);

@@ -1,0 +1,104 @@
+// The placement rules on their own: first-run limits, start-up show command, stored position.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "MAIN2.h"
+#include "PositForm.h"
+
+namespace {
+
+struct RectCase {
+  const char* what;
+  RECT in, out;
+};
+
+TEST(PlacementRules, FirstRunLimits) {
+  const RectCase cases[] = {
+      {"700x500 at (520,420) is cut to 640x480 at the corner", {520, 420, 1220, 920}, {0, 0, 639, 479}},
+      {"400x300 far right and low moves to the corner", {520, 420, 920, 720}, {0, 0, 400, 300}},
+      {"small window near the corner stays", {100, 50, 500, 350}, {100, 50, 500, 350}},
+      {"exactly 640 wide is cut, 479 high stays", {10, 10, 650, 489}, {0, 10, 639, 489}},
+      {"left 500 is not far right, left 501 is", {500, 0, 600, 100}, {500, 0, 600, 100}},
+      {"left 501 moves", {501, 0, 601, 100}, {0, 0, 100, 100}},
+      {"top 401 moves, top 400 stays", {0, 401, 100, 501}, {0, 0, 100, 100}},
+      {"top 400 stays", {0, 400, 100, 500}, {0, 400, 100, 500}},
+      {"exactly 480 high is cut", {0, 10, 100, 490}, {0, 0, 100, 479}},
+  };
+  for (const RectCase& c : cases) {
+    RECT r = c.in;
+    LimitFirstRunRect(r);
+    EXPECT_EQ(c.out.left, r.left) << c.what;
+    EXPECT_EQ(c.out.top, r.top) << c.what;
+    EXPECT_EQ(c.out.right, r.right) << c.what;
+    EXPECT_EQ(c.out.bottom, r.bottom) << c.what;
+  }
+}
+
+struct ShowCase {
+  const char* what;
+  bool hasShow;
+  int startupShow, stored;
+  StartupShow expect;
+};
+
+TEST(PlacementRules, StartupShowCommand) {
+  const ShowCase cases[] = {
+      {"no instruction: stored normal", false, 0, SW_SHOWNORMAL, {SW_SHOWNORMAL, false, false, false}},
+      {"no instruction: stored maximized", false, 0, SW_SHOWMAXIMIZED, {SW_SHOWMAXIMIZED, true, false, false}},
+      {"no instruction: stored minimized", false, 0, SW_SHOWMINIMIZED, {SW_HIDE, false, true, false}},
+      {"explicit normal start opens normal", true, SW_SHOWNORMAL, SW_SHOWMAXIMIZED, {SW_SHOWNORMAL, false, false, false}},
+      {"restore start opens restored", true, SW_RESTORE, SW_SHOWMAXIMIZED, {SW_RESTORE, false, false, false}},
+      {"maximized shortcut", true, SW_SHOWMAXIMIZED, SW_SHOWNORMAL, {SW_SHOWMAXIMIZED, true, false, false}},
+      {"minimized shortcut, stored maximized", true, SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED, {SW_HIDE, false, true, true}},
+      {"minimized shortcut, stored normal", true, SW_SHOWMINIMIZED, SW_SHOWNORMAL, {SW_HIDE, false, true, false}},
+      {"SW_MINIMIZE start", true, SW_MINIMIZE, SW_SHOWMAXIMIZED, {SW_HIDE, false, true, true}},
+      {"start-up info says default", true, SW_SHOWDEFAULT, SW_SHOWMAXIMIZED, {SW_SHOWDEFAULT, false, false, false}},
+      {"start-up info says hide", true, SW_HIDE, SW_SHOWMAXIMIZED, {SW_HIDE, false, false, false}},
+  };
+  for (const ShowCase& c : cases) {
+    StartupShow got = PlanStartupShow(c.hasShow, c.startupShow, c.stored);
+    EXPECT_EQ(c.expect.showCmd, got.showCmd) << c.what;
+    EXPECT_EQ(c.expect.maximized, got.maximized) << c.what;
+    EXPECT_EQ(c.expect.minimizedStart, got.minimizedStart) << c.what;
+    EXPECT_EQ(c.expect.restoreToMaximized, got.restoreToMaximized) << c.what;
+  }
+}
+
+TEST(PlacementRules, StoredPositionFormat) {
+  EXPECT_EQ(static_cast<long>(0x0064FFFB), EncodeWindowPos(-5, 100));
+  EXPECT_EQ(-1L, EncodeWindowPos(-1, -1));
+  EXPECT_EQ(static_cast<long>(0x00C8012C), EncodeWindowPos(300, 200));
+  EXPECT_EQ(static_cast<long>(0xFFF60000), EncodeWindowPos(0, -10));
+}
+
+struct PosCase {
+  const char* what;
+  long value;
+  int formW, formH;
+  bool stored;
+  int left, top;
+};
+
+TEST(PlacementRules, StoredPositionOnScreen) {
+  // Screen 1024 x 768.
+  const PosCase cases[] = {
+      {"nothing stored", -1, 300, 200, false, 0, 0},
+      {"plain position", EncodeWindowPos(120, 80), 300, 200, true, 120, 80},
+      {"negative left becomes 30", EncodeWindowPos(-5, 100), 300, 200, true, 30, 100},
+      {"negative top becomes 30", EncodeWindowPos(100, -7), 300, 200, true, 100, 30},
+      {"right edge beyond the screen: 10 inside", EncodeWindowPos(900, 100), 300, 200, true, 1024 - 300 - 10, 100},
+      {"bottom edge beyond the screen: 10 inside", EncodeWindowPos(100, 700), 300, 200, true, 100, 768 - 200 - 10},
+      {"form wider than the screen: never left of 30", EncodeWindowPos(500, 100), 1100, 200, true, 30, 100},
+      {"form taller than the screen: never above 30", EncodeWindowPos(100, 50), 300, 900, true, 100, 30},
+      {"exactly fitting stays", EncodeWindowPos(724, 568), 300, 200, true, 724, 568},
+  };
+  for (const PosCase& c : cases) {
+    int left = 0, top = 0;
+    bool got = DecodeWindowPos(c.value, c.formW, c.formH, 1024, 768, left, top);
+    EXPECT_EQ(c.stored, got) << c.what;
+    if (!got) continue;
+    EXPECT_EQ(c.left, left) << c.what;
+    EXPECT_EQ(c.top, top) << c.what;
+  }
+}
+
+}  // namespace
