@@ -63,6 +63,6 @@ vx_ensure_display() {
 }
 
 vx_warm_server() {
-  wineserver -p
+  wineserver -p >/dev/null 2>&1 </dev/null
   wine cmd /c exit >/dev/null 2>&1 </dev/null
 }
