@@ -1,0 +1,80 @@
+// File and text helpers shared by the search engine, the replace engine, the main window and
+// the export: text-file check, line-end style test, buffered line reader and writer, message
+// pumping, path classification and small string routines.
+//
+// Everything here except PumpMessages/DiscardMessages (Pump.cpp) is portable C++ over the C
+// run-time's descriptor calls, so the engine also builds natively for fuzzing.
+#pragma once
+#include <cstddef>
+
+struct HWND__;  // HWND without <windows.h>
+
+// Removes, translates and dispatches every pending message of the window.
+void PumpMessages(HWND__* wnd);
+// Removes every pending message of the window without dispatching it.
+void DiscardMessages(HWND__* wnd);
+
+// Replaces an owned string copy in *slot (slot may be null: the result is then a new copy the
+// caller owns). length 0 means the source's length; at least max(length, strlen) + 1 bytes are
+// allocated. A null source frees the slot's copy when freeIfNull is set. Null on failure.
+char* AssignCopy(const char* source, char** slot, size_t length = 0, bool freeIfNull = false);
+
+// Size of the message buffer CheckTextFile and OpenIfText write into.
+constexpr size_t kNotTextMessageSize = 512;
+
+// The text-file check over the first 128 bytes of an open file. Printable ASCII, white space,
+// ESC and 0xA9 pass; so do well-formed UTF-8 multi-byte sequences (a sequence cut off by the
+// end of the 128-byte window counts as well-formed), and a file that starts with the UTF-8
+// byte-order mark may hold any byte 0x80-0xFF. Any other byte makes the file binary: the
+// not-text message goes into message (if given, at most messageSize bytes) and the result is
+// false. The file is left positioned at its start.
+bool CheckTextFile(int fd, const char* name, char* message, size_t messageSize = kNotTextMessageSize);
+
+// Opens path read-only (binary) and runs CheckTextFile. On success with fdOut the file stays
+// open there, at its start; otherwise it is closed (and *fdOut is -1 after a failed open).
+bool OpenIfText(const char* path, char* message, int* fdOut = nullptr,
+                size_t messageSize = kNotTextMessageSize);
+
+// Line-end style test over the first 512 bytes: true when the first line feed is not preceded
+// by a carriage return (or there is none). The file position is restored.
+bool HasBareLineFeeds(int fd, const char* name = nullptr);
+bool FileHasBareLineFeeds(const char* path);
+
+// "*** Could not allocate memory! ***"
+void ReportNoMemory();
+
+// Moves text (with its terminator) n places right and fills the first n with c. The caller
+// guarantees room.
+char* InsertChars(char* text, int n, char c);
+// Puts prefix in front of text (room guaranteed by the caller).
+char* PrependText(char* text, const char* prefix);
+// Copies text leaving out the bytes 0x01-0x04 (line kinds and match markers); dest null means
+// in place. Returns the destination.
+char* StripMarkers(char* text, char* dest = nullptr);
+
+enum { pkNone = 0, pkDirectory = 1, pkFile = 2, pkWildcard = 3 };
+// Empty or missing: pkNone; contains '*' or '?': pkWildcard; otherwise asks the file system.
+int PathKind(const char* path);
+
+// Size of the reader's block of file data.
+constexpr int kReadBlockSize = 16384;
+
+// The buffered line reader (one process-wide block, one file at a time; a file whose position
+// is 0 starts afresh). Returns the next line without its line end, or null at the end.
+// A line feed ends a line; carriage returns right before it are dropped and carriage returns
+// right after it are skipped. A line longer than capacity - 1 bytes is handed out in
+// consecutive pieces of at most capacity - 1 bytes: *lineEnded (if given) is false for every
+// piece but the last, so a caller that writes lines back can restore the file's bytes. A piece
+// is never cut between carriage returns and the line feed they precede. *length (if given)
+// receives the byte length, which counts bytes behind an embedded NUL too.
+char* ReadLine(char* buffer, int capacity, int fd, bool* lineEnded = nullptr, int* length = nullptr);
+
+// The buffered line writer: appends line and a line feed; data leaves in 16,384-byte blocks.
+// A call naming another descriptor first flushes to the bound one.
+bool qputs(const char* line, int fd);
+// Appends length raw bytes (no line feed), e.g. a piece of a long line or text with NULs.
+bool qwrite(const char* data, size_t length, int fd);
+// Writes what the writer holds to the bound descriptor.
+bool FlushLines();
+// Frees the reader's buffer; flushes and frees the writer's.
+void ReleaseLineBuffers();

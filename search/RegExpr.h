@@ -1,0 +1,28 @@
+// Regular-expression adapter over the GNU regex interface (re_compile_pattern,
+// re_compile_fastmap, re_search) with the library's default syntax (re_syntax_options 0).
+#pragma once
+#include <cstddef>
+#if defined(_WIN32)
+#include <gnu_regex.h>
+#else
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+#include <regex.h>
+#endif
+
+// Size of the error buffer CompileRegExpr writes into.
+constexpr size_t kRegExprErrorSize = 512;
+
+// Compiles pattern (length bytes) into buffer with a fastmap and, with ignoreCase, an ASCII
+// case-folding translate table. Returns null on success, else error holding the message.
+const char* CompileRegExpr(re_pattern_buffer* buffer, const char* pattern, size_t length,
+                           bool ignoreCase, char* error, size_t errorSize = kRegExprErrorSize);
+
+// Frees what a compile and the searches allocated; safe on a buffer that holds nothing.
+void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs);
+
+// True when the pattern can be looked for over a block of many whole lines and a hit then
+// checked line by line without missing a line's match or running away on long spans: it has
+// no line or buffer anchors, nothing that matches a line end, no CR or LF bytes.
+bool RegExprBlockSearchable(const char* pattern, size_t length);

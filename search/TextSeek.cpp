@@ -1,0 +1,559 @@
+// The text seeker.
+//
+// The plain search and block-searchable patterns look for the text over a whole block of
+// complete lines first, and only for a hit find its line's bounds and number (line feeds are
+// counted with vector loops); each such line is then searched exactly as a line on its own.
+// soAllLines and patterns that depend on line ends walk the block line by line.
+#include "TextSeek.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ErrorReport.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#endif
+
+namespace {
+constexpr size_t kSeekRead = 65536;  // bytes read per call
+constexpr int kPumpLines = 128;
+
+inline bool IsWord(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+}  // namespace
+
+TGrepTextSeek::TGrepTextSeek(const char* searchText, const char* fileName, uint32_t options) {
+  if (options) OptionBits = options;
+  if (searchText && !SetSearchText(searchText)) return;
+  if (fileName) SetFileName(fileName);
+}
+
+TGrepTextSeek::~TGrepTextSeek() {
+  std::free(SearchText);
+  std::free(FileName);
+  std::free(LineBuf);
+  std::free(Block_);
+  std::free(Spans_);
+  ReleaseRegExpr(&Pattern, &Regs);
+  ReleaseLineBuffers();
+  CloseInput();
+}
+
+char* TGrepTextSeek::SetSearchText(const char* text) {
+  if (!text || !*text) {
+    std::free(SearchText);
+    SearchText = nullptr;
+    FirstChar = LastChar = 0;
+    SearchLen = 0;
+    SearchCap = 0;
+    ReportError("A null search string has been specified");
+    return nullptr;
+  }
+  size_t len = std::strlen(text);
+  if (!SearchText || len > SearchCap) {
+    char* copy = AssignCopy(text, nullptr);
+    if (!copy) return nullptr;
+    std::free(SearchText);
+    SearchText = copy;
+    SearchCap = static_cast<unsigned>(len);
+  } else {
+    std::memmove(SearchText, text, len + 1);
+  }
+  SearchLen = static_cast<int>(len);
+  if (OptionBits & soRegExpr) {
+    ReleaseRegExpr(&Pattern, &Regs);
+    PatternCompiled = false;
+    char error[kRegExprErrorSize];
+    bool fold = (OptionBits & soIgnoreCase) != 0;
+    if (CompileRegExpr(&Pattern, SearchText, len, fold, error, sizeof error)) {
+      ReportError("%s", error);
+      return nullptr;
+    }
+    PatternCompiled = true;
+    PatternFold_ = fold;
+    BlockSearchable = RegExprBlockSearchable(SearchText, len);
+    return SearchText;
+  }
+  FirstChar = static_cast<unsigned char>(SearchText[0]);
+  LastChar = static_cast<unsigned char>(SearchText[len - 1]);
+  if (OptionBits & soIgnoreCase) {
+    FirstChar = scan::Upper(FirstChar);
+    LastChar = scan::Upper(LastChar);
+  }
+  return SearchText;
+}
+
+char* TGrepTextSeek::SetFileName(const char* name) { return AssignCopy(name, &FileName); }
+
+const char* TGrepTextSeek::KeyText() { return SearchText; }
+
+void TGrepTextSeek::SetPumpWindows(HWND__* wnd1, HWND__* wnd2) {
+  PumpWnd[0] = wnd1;
+  PumpWnd[1] = wnd2;
+  PumpWnd[2] = nullptr;
+}
+
+void TGrepTextSeek::PumpWindows() {
+  for (int i = 0; i < 3 && PumpWnd[i]; ++i) PumpMessages(PumpWnd[i]);
+}
+
+bool TGrepTextSeek::CloseInput() {
+  if (Input == -1) return true;
+  bool ok = close(Input) == 0;
+  if (!ok) ReportSysError("Could not close \"%s\"", FileName ? FileName : "");
+  Input = -1;
+  return ok;
+}
+
+bool TGrepTextSeek::Prepare(const char* fileName, const char* searchText, uint32_t options) {
+  bool changed = false;
+  if (options != kKeepOptions && options != OptionBits) {
+    OptionBits = options;
+    changed = true;
+  }
+  if (searchText && (!SearchText || std::strcmp(searchText, SearchText) != 0)) {
+    if (!SetSearchText(searchText)) return false;
+  } else if (changed && SearchText && *SearchText) {
+    char* copy = AssignCopy(SearchText, nullptr);
+    if (!copy) return false;
+    char* ok = SetSearchText(copy);
+    std::free(copy);
+    if (!ok) return false;
+  }
+  if (!SearchText || !*SearchText) {
+    ReportError("No 'grep' %s has been specified", "search string");
+    return false;
+  }
+  if (fileName && (!FileName || std::strcmp(fileName, FileName) != 0)) {
+    if (!SetFileName(fileName)) return false;
+  }
+  if (!FileName || !*FileName) {
+    ReportError("No 'grep' %s has been specified", "file path");
+    return false;
+  }
+  FileMatches = 0;
+  if (Input == -1) {
+    Input = open(FileName, O_RDONLY | O_BINARY);
+    if (Input < 0) {
+      Input = -1;
+      CSysException failure("*** Could not open input file \"%s\" ***", FileName);
+      TSeekLine notice{0, 0, const_cast<char*>(failure.text() ? failure.text() : ""), nullptr};
+      LineFound(notice);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The compiled pattern must follow the current options, which the owner may have changed
+// directly; likewise the first and last bytes of a plain text.
+bool TGrepTextSeek::PatternReady() {
+  bool fold = (OptionBits & soIgnoreCase) != 0;
+  if (!(OptionBits & soRegExpr)) {
+    FirstChar = static_cast<unsigned char>(SearchText[0]);
+    LastChar = static_cast<unsigned char>(SearchText[SearchLen - 1]);
+    if (fold) {
+      FirstChar = scan::Upper(FirstChar);
+      LastChar = scan::Upper(LastChar);
+    }
+    Lit_.Set(SearchText, static_cast<size_t>(SearchLen), FirstChar, LastChar, fold);
+    return true;
+  }
+  if (PatternCompiled && PatternFold_ == fold) return true;
+  char* copy = AssignCopy(SearchText, nullptr);
+  if (!copy) return false;
+  bool ok = SetSearchText(copy) != nullptr;
+  std::free(copy);
+  return ok;
+}
+
+int TGrepTextSeek::SeekFile(const char* fileName, const char* searchText, uint32_t options) {
+  if (!Prepare(fileName, searchText, options)) {
+    if (Input != -1) {
+      close(Input);
+      Input = -1;
+    }
+    FileMatches = -1;
+    return -1;
+  }
+  if (!(OptionBits & soNoTextCheck) && !CheckTextFile(Input, FileName, nullptr)) {
+    FileMatches = 0;
+  } else {
+    Abort = false;
+    if (!EnsureLineBuf(kLineBufSize)) {
+      CloseInput();
+      ReportNoMemory();
+      FileMatches = -1;
+      return -1;
+    }
+    if (!PatternReady()) {
+      CloseInput();
+      FileMatches = -1;
+      return -1;
+    }
+    int result = (OptionBits & soRegExpr) ? ScanRegExpr() : ScanPlain();
+    if (result < 0) {
+      CloseInput();
+      FileMatches = -1;
+      return -1;
+    }
+    if (FileMatches > 0) {
+      FilesMatched += 1;
+      TotalMatches += FileMatches;
+    }
+  }
+  if (!CloseInput()) FileMatches = -1;
+  return FileMatches;
+}
+
+int TGrepTextSeek::ScanPlain() { return Scan(false); }
+int TGrepTextSeek::ScanRegExpr() { return Scan(true); }
+
+bool TGrepTextSeek::EnsureLineBuf(int size) {
+  if (LineBuf && LineBufCap >= size) return true;
+  int cap = LineBufCap ? LineBufCap : kLineBufSize;
+  while (cap < size) cap *= 2;
+  char* grown = static_cast<char*>(std::realloc(LineBuf, static_cast<size_t>(cap)));
+  if (!grown) return false;
+  LineBuf = grown;
+  LineBufCap = cap;
+  return true;
+}
+
+bool TGrepTextSeek::EnsureBlock(size_t size) {
+  if (Block_ && BlockCap_ >= size) return true;
+  size_t cap = BlockCap_ ? BlockCap_ : 2 * kSeekRead;
+  while (cap < size) cap *= 2;
+  char* grown = static_cast<char*>(std::realloc(Block_, cap + kScanPad));
+  if (!grown) return false;
+  Block_ = grown;
+  BlockCap_ = cap;
+  return true;
+}
+
+bool TGrepTextSeek::ReportLine(int lineNo, int count, char* text, int length) {
+  TSeekLine line{count, lineNo, text, nullptr, length};
+  if (!LineFound(line)) return false;
+  FileMatches += count;
+  return !(count > 0 && (OptionBits & soNamesOnly));
+}
+
+bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly) {
+  SpanCount_ = 0;
+  const bool whole = (OptionBits & soWholeWord) != 0;
+  auto add = [&](int b, int e) {
+    if (SpanCount_ == SpanCap_) {
+      int cap = SpanCap_ ? SpanCap_ * 2 : 64;
+      Span* grown = static_cast<Span*>(std::realloc(Spans_, sizeof(Span) * static_cast<size_t>(cap)));
+      if (!grown) return false;
+      Spans_ = grown;
+      SpanCap_ = cap;
+    }
+    Spans_[SpanCount_++] = Span{b, e};
+    return true;
+  };
+  // A match that starts right behind an accepted one follows its MATCH_END marker, which is
+  // not a word byte.
+  auto wordAround = [&](int b, int e, int prevEnd) {
+    bool before = b > 0 && b != prevEnd && IsWord(static_cast<unsigned char>(text[b - 1]));
+    bool after = e < len && IsWord(static_cast<unsigned char>(text[e]));
+    return before || after;
+  };
+  int prevEnd = -1;
+  if (!regex) {
+    const char* end = text + len;
+    const char* p = text;
+    while (const char* hit = Lit_.Find(p, end)) {
+      int b = static_cast<int>(hit - text), e = b + SearchLen;
+      if (whole && wordAround(b, e, prevEnd)) {
+        p = hit + 1;
+        continue;
+      }
+      if (!add(b, e)) return false;
+      if (firstOnly) break;
+      prevEnd = e;
+      p = text + e;
+    }
+    return true;
+  }
+  int start = 0;
+  while (start < len || (start == 0 && len == 0)) {
+    // The searches behind a marked match see its MATCH_END just before their start.
+    char saved = 0;
+    bool patched = start > 0 && start == prevEnd;
+    if (patched) {
+      saved = text[start - 1];
+      text[start - 1] = MATCH_END;
+    }
+    regoff_t r = re_search(&Pattern, text, len, start, len - start, &Regs);
+    if (patched) text[start - 1] = saved;
+    if (r == -1) break;
+    if (r < -1) {
+      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+      return false;
+    }
+    int b = static_cast<int>(Regs.start[0]), e = static_cast<int>(Regs.end[0]);
+    if (whole && wordAround(b, e, prevEnd)) {
+      start = e > b ? e : b + 1;
+      continue;
+    }
+    if (b == e) {
+      // An empty match at the line's end has no byte to mark: it counts, with an empty pair
+      // of markers at the end (so ^$ finds empty lines). Elsewhere it takes the byte at b,
+      // unless that is white space, which is skipped.
+      if (b >= len) {
+        if (!add(b, b)) return false;
+        break;
+      }
+      if (IsBlank(static_cast<unsigned char>(text[b]))) {
+        start = b + 1;
+        continue;
+      }
+      e = b + 1;
+    }
+    if (!add(b, e)) return false;
+    if (firstOnly) break;
+    prevEnd = e;
+    start = e;
+  }
+  return true;
+}
+
+bool TGrepTextSeek::EmitLine(int lineNo, char* text, int matchLen, int fullLen) {
+  const int count = SpanCount_;
+  const uint32_t opt = OptionBits;
+  if (count == 0) {
+    text[fullLen] = '\0';  // in place: the byte there is the line end or padding
+    return ReportLine(lineNo, 0, text, fullLen);
+  }
+  if (opt & soNamesOnly) return ReportLine(lineNo, 1, nullptr);
+  const bool all = (opt & soAllLines) != 0;
+  const int len = all ? fullLen : matchLen;
+  const long long marked = static_cast<long long>(len) + 2LL * count;
+  if (!all && marked > kShownLineMax) return EmitExcerpts(lineNo, text, len);
+  if (!EnsureLineBuf(static_cast<int>(marked) + 2)) {
+    ReportNoMemory();
+    return false;
+  }
+  char* out = LineBuf;
+  int from = 0;
+  for (int i = 0; i < count; ++i) {
+    const Span& s = Spans_[i];
+    std::memcpy(out, text + from, static_cast<size_t>(s.b - from));
+    out += s.b - from;
+    *out++ = MATCH_BEGIN;
+    std::memcpy(out, text + s.b, static_cast<size_t>(s.e - s.b));
+    out += s.e - s.b;
+    *out++ = MATCH_END;
+    from = s.e;
+  }
+  std::memcpy(out, text + from, static_cast<size_t>(len - from));
+  out += len - from;
+  *out = '\0';
+  return ReportLine(lineNo, count, LineBuf, static_cast<int>(out - LineBuf));
+}
+
+// A line too long to show whole goes out in excerpts of at most kShownLineMax bytes, each a
+// run of its matches with context, "..." marking what was left out.
+bool TGrepTextSeek::EmitExcerpts(int lineNo, const char* text, int len) {
+  const int C = kExcerptContext;
+  const int budget = kShownLineMax;
+  const int count = SpanCount_;
+  int i = 0;
+  while (i < count) {
+    char* out = LineBuf;
+    int o = 0;
+    auto put = [&](const char* src, int n) {
+      std::memcpy(out + o, src, static_cast<size_t>(n));
+      o += n;
+    };
+    int cursor = Spans_[i].b - C < 0 ? 0 : Spans_[i].b - C;
+    if (cursor > 0) put("...", 3);
+    int inPiece = 0;
+    while (i < count) {
+      const Span& s = Spans_[i];
+      // Bytes between the cursor and the match: all of them, or C on each side and "...".
+      int gap = s.b - cursor;
+      int gapShown = gap <= 2 * C + 3 ? gap : 2 * C + 3;
+      int tail = len - s.e < C ? len - s.e : C;
+      int need = gapShown + (s.e - s.b) + 2 + tail + 3;
+      if (o + need > budget) {
+        if (inPiece > 0) break;
+        // One match too long for an excerpt: show its beginning, cut.
+        put(text + cursor, gap <= C ? gap : C);
+        if (gap > C) {
+          put("...", 3);
+        }
+        int keep = budget - o - 2 - 3;
+        if (keep < 1) keep = 1;
+        out[o++] = MATCH_BEGIN;
+        put(text + s.b, keep < s.e - s.b ? keep : s.e - s.b);
+        out[o++] = MATCH_END;
+        if (s.e < len || keep < s.e - s.b) put("...", 3);
+        cursor = len;
+        ++i;
+        inPiece = 1;
+        break;
+      }
+      if (gap == gapShown) {
+        put(text + cursor, gap);
+      } else {
+        put(text + cursor, C);
+        put("...", 3);
+        put(text + s.b - C, C);
+      }
+      out[o++] = MATCH_BEGIN;
+      put(text + s.b, s.e - s.b);
+      out[o++] = MATCH_END;
+      cursor = s.e;
+      ++i;
+      ++inPiece;
+    }
+    if (cursor < len) {
+      int tail = len - cursor < C ? len - cursor : C;
+      put(text + cursor, tail);
+      if (cursor + tail < len) put("...", 3);
+    }
+    out[o] = '\0';
+    if (!ReportLine(lineNo, inPiece, LineBuf, o)) return false;
+  }
+  return true;
+}
+
+int TGrepTextSeek::Scan(bool regex) {
+  const uint32_t opt = OptionBits;
+  const bool allLines = (opt & soAllLines) != 0;
+  const bool firstOnly = (opt & soNamesOnly) != 0;
+  const bool fast = !allLines && (!regex || BlockSearchable);
+  if (!EnsureBlock(2 * kSeekRead)) {
+    ReportNoMemory();
+    return -1;
+  }
+  size_t dataLen = 0;       // bytes in Block_
+  size_t pos = 0;           // start of the next line not yet handled
+  size_t noLF = 0;          // [pos, noLF) is known to hold no line feed
+  bool afterLF = false;     // Block_[pos] follows a line feed (false at the file's start)
+  bool eof = false;
+  int lineNo = 0;           // lines handled (walk) / line feeds before countPos (fast)
+  size_t countPos = 0;
+  int pumpedBucket = -1;
+
+  // Pumps before the first line and then whenever another 128 lines have begun.
+  auto pumpAt = [&](int line) {
+    int bucket = line / kPumpLines;
+    if (bucket != pumpedBucket) {
+      pumpedBucket = bucket;
+      PumpWindows();
+    }
+    return !Abort;
+  };
+
+  for (;;) {
+    if (!eof) {
+      if (BlockCap_ - dataLen < kSeekRead && !EnsureBlock(dataLen + kSeekRead)) {
+        ReportNoMemory();
+        return -1;
+      }
+      int got = static_cast<int>(read(Input, Block_ + dataLen, static_cast<unsigned>(kSeekRead)));
+      if (got < 0) {
+        ReportSysError("Could not %s \"%s\"", "read", FileName);
+        return -1;
+      }
+      if (got == 0) eof = true;
+      dataLen += static_cast<size_t>(got);
+    }
+    std::memset(Block_ + dataLen, 0, kScanPad);
+    size_t regionEnd = dataLen;
+    if (!eof) {
+      const char* lastLF = scan::FindByteBack(Block_ + (noLF > pos ? noLF : pos), Block_ + dataLen, '\n');
+      if (!lastLF) {
+        noLF = dataLen;
+        continue;  // a line still growing: read on
+      }
+      regionEnd = static_cast<size_t>(lastLF - Block_) + 1;
+    }
+    char* const base = Block_;
+    size_t p = pos;
+    if (fast) {
+      while (p < regionEnd) {
+        const char* hit;
+        if (!regex) {
+          hit = Lit_.Find(base + p, base + regionEnd);
+        } else {
+          regoff_t size = static_cast<regoff_t>(regionEnd - p);
+          regoff_t r = re_search(&Pattern, base + p, size, 0, size, nullptr);
+          if (r < -1) {
+            ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+            return -1;
+          }
+          hit = r >= 0 ? base + p + r : nullptr;
+        }
+        if (!hit) break;
+        const char* lf = scan::FindByteBack(base + p, hit, '\n');
+        size_t ls = lf ? static_cast<size_t>(lf - base) + 1 : p;
+        bool skip = lf ? true : afterLF;
+        lineNo += static_cast<int>(scan::CountByte(base + countPos, base + ls, '\n'));
+        countPos = ls;
+        size_t s = ls;
+        if (skip)
+          while (s < regionEnd && base[s] == '\r') ++s;
+        size_t le = static_cast<size_t>(scan::FindByte(hit, base + regionEnd, '\n') - base);
+        if (s > le) s = le;
+        size_t e = le;
+        while (e > s && base[e - 1] == '\r') --e;
+        if (!pumpAt(lineNo)) return FileMatches;
+        int full = static_cast<int>(e - s);
+        int len = static_cast<int>(scan::FindByte(base + s, base + e, '\0') - (base + s));
+        if (s < e || le < regionEnd || !eof) {
+          if (!LineMatches(base + s, len, regex, firstOnly)) return -1;
+          if (SpanCount_ > 0 && !EmitLine(lineNo + 1, base + s, len, full)) return FileMatches;
+        }
+        p = le + 1;
+        afterLF = true;
+      }
+      lineNo += static_cast<int>(scan::CountByte(base + countPos, base + regionEnd, '\n'));
+      countPos = regionEnd;
+      if (!pumpAt(lineNo)) return FileMatches;
+    } else {
+      while (p < regionEnd) {
+        if (afterLF)
+          while (p < regionEnd && base[p] == '\r') ++p;
+        if (p >= regionEnd) break;  // carriage returns behind the last line feed
+        size_t le = static_cast<size_t>(scan::FindByte(base + p, base + regionEnd, '\n') - base);
+        size_t e = le;
+        while (e > p && base[e - 1] == '\r') --e;
+        afterLF = true;
+        if (lineNo % kPumpLines == 0) PumpWindows();
+        if (Abort) return FileMatches;
+        ++lineNo;
+        int full = static_cast<int>(e - p);
+        int len = static_cast<int>(scan::FindByte(base + p, base + e, '\0') - (base + p));
+        if (!LineMatches(base + p, len, regex, firstOnly)) return -1;
+        if ((SpanCount_ > 0 || allLines) && !EmitLine(lineNo, base + p, len, full)) return FileMatches;
+        p = le + 1;
+      }
+    }
+    if (eof) break;
+    // Keep the unfinished line and read on behind it.
+    size_t rest = dataLen - regionEnd;
+    std::memmove(Block_, Block_ + regionEnd, rest);
+    dataLen = rest;
+    pos = 0;
+    noLF = 0;
+    countPos = 0;
+    afterLF = true;
+  }
+  return FileMatches;
+}

@@ -1,0 +1,136 @@
+// The text seeker: searches one file at a time for a plain text or a pattern, encloses every
+// match in MATCH_BEGIN/MATCH_END and hands each matching line to LineFound.
+//
+// Subclasses decide what a found line becomes (LineFound) and how a run's summary reads
+// (Summary). The engine has no window code: pumping goes through PumpMessages and failures
+// through the error reports.
+//
+// Lines. A line feed ends a line; carriage returns right before it are dropped and those right
+// after it are skipped (the line reader's rules). Line numbers are the file's own line numbers
+// whatever the length of a line: a line is always searched whole, and matches anywhere in it
+// are found. A NUL byte ends a line's text as far as matching and showing go.
+//
+// How a matching line reaches LineFound:
+//  - with soAllLines (the replace engine copies every line) always whole, with all its
+//    markers, in LineBuf (grown as needed; at least two spare bytes behind the terminator);
+//  - otherwise whole when the marked line fits kShownLineMax bytes. A longer marked line is
+//    shown in excerpts: each call carries a run of matches with up to kExcerptContext bytes
+//    of context on each side, "..." where bytes were left out, at most kShownLineMax bytes,
+//    the same LineNo and Matches = the matches in that excerpt (so the counts add up to the
+//    line's). A single match too long for an excerpt is shown cut, followed by "...".
+#pragma once
+#include <cstdint>
+#include "FileUtil.h"
+#include "RegExpr.h"
+#include "ScanSse.h"
+
+// Option bits of OptionBits.
+enum : uint32_t {
+  soIgnoreCase = 0x001,
+  soWholeWord = 0x002,
+  soNoTextCheck = 0x004,
+  soNamesOnly = 0x008,
+  soRegExpr = 0x010,
+  soAllLines = 0x020,
+  soConfirmSwap = 0x040,
+  soUseEditor = 0x080,
+  soShowSwaps = 0x100,
+  soKeepBackups = 0x200,
+};
+
+constexpr char MATCH_BEGIN = 0x03;
+constexpr char MATCH_END = 0x04;
+
+// Options argument of Prepare/SeekFile that keeps the current OptionBits.
+constexpr uint32_t kKeepOptions = 0xFFFFFFFFu;
+
+// Capacity of LineBuf for ordinary lines; a shown line never exceeds kShownLineMax bytes, so
+// LineFound may lengthen it by one byte.
+constexpr int kLineBufSize = 2048;
+constexpr int kShownLineMax = kLineBufSize - 2;
+constexpr int kExcerptContext = 60;
+
+// The line handed to LineFound.
+struct TSeekLine {
+  int Matches;      // counted matches on the line (0: no match, or a notice)
+  int LineNo;       // 1-based line number; 0 marks a notice
+  char* Text;       // the line with its markers; null for a match with soNamesOnly
+  char* NewText;    // null from the seeker; the replace engine fills it
+  int Length = -1;  // bytes in Text (markers included); -1 when unknown (use strlen)
+};
+
+class TGrepTextSeek {
+ public:
+  TGrepTextSeek(const char* searchText = nullptr, const char* fileName = nullptr, uint32_t options = 0);
+
+  // Checks and takes text, name and options (kKeepOptions keeps them), zeroes FileMatches and
+  // opens the file unless Input already holds a descriptor.
+  virtual bool Prepare(const char* fileName, const char* searchText, uint32_t options = kKeepOptions);
+  // Gets every matching line (and every line with soAllLines, and notices with LineNo 0).
+  // Returning false stops the current file; that line's matches are then not counted.
+  virtual bool LineFound(TSeekLine& line) = 0;
+  virtual ~TGrepTextSeek();
+  // Searches one file; returns its match count, 0 for a skipped (not text) file, -1 on failure.
+  virtual int SeekFile(const char* fileName = nullptr, const char* searchText = nullptr,
+                       uint32_t options = kKeepOptions);
+  virtual const char* KeyText();
+  // Writes the run's summary line into buffer; returns its length.
+  virtual int Summary(char* buffer, int filesSearched) = 0;
+
+  // OptionBits must already hold the final soIgnoreCase and soRegExpr bits.
+  char* SetSearchText(const char* text);
+  char* SetFileName(const char* name);
+  bool CloseInput();
+  void SetPumpWindows(HWND__* wnd1, HWND__* wnd2 = nullptr);
+
+  // Owner access.
+  int TotalMatches = 0;
+  int FileMatches = 0;
+  int FilesMatched = 0;
+  char* LineBuf = nullptr;
+  char* SearchText = nullptr;
+  char* FileName = nullptr;
+  bool Abort = false;
+  uint32_t OptionBits = 0;
+  int Input = -1;
+
+ protected:
+  unsigned char FirstChar = 0, LastChar = 0;
+  HWND__* PumpWnd[3] = {nullptr, nullptr, nullptr};
+  int SearchLen = 0;
+  unsigned SearchCap = 0;
+  re_pattern_buffer Pattern{};
+  re_registers Regs{};
+  bool PatternCompiled = false;
+  bool BlockSearchable = false;  // the pattern may be looked for over many lines at once
+  int LineBufCap = 0;
+
+  // Hands a line to LineFound and counts its matches.
+  bool ReportLine(int lineNo, int count, char* text, int length = -1);
+  void PumpWindows();
+  int ScanPlain();
+  int ScanRegExpr();
+
+ private:
+  struct Span { int b, e; };
+  int Scan(bool regex);
+  // Finds the accepted matches of one line (text[len] is readable); false on a library error.
+  bool LineMatches(char* text, int len, bool regex, bool firstOnly);
+  // Reports one matching or (soAllLines) plain line; false stops the file. matchLen is the
+  // part before any NUL, fullLen the whole line.
+  bool EmitLine(int lineNo, char* text, int matchLen, int fullLen);
+  bool EmitExcerpts(int lineNo, const char* text, int len);
+  bool PatternReady();
+  bool EnsureLineBuf(int size);
+  bool EnsureBlock(size_t size);
+
+  Span* Spans_ = nullptr;
+  int SpanCount_ = 0, SpanCap_ = 0;
+  char* Block_ = nullptr;  // the seeker's read buffer (padded for vector loads)
+  size_t BlockCap_ = 0;
+  bool PatternFold_ = false;
+  scan::Literal Lit_;
+
+  TGrepTextSeek(const TGrepTextSeek&) = delete;
+  TGrepTextSeek& operator=(const TGrepTextSeek&) = delete;
+};

@@ -1,0 +1,71 @@
+// Shared bits of the search-engine tests: temporary files and a seeker that records lines.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TextSeek.h"
+
+// Writes bytes to a fresh file in the working directory; removes it when destroyed.
+struct TempFile {
+  std::string path;
+  explicit TempFile(const std::string& bytes, const char* name = nullptr) {
+    static int serial = 0;
+    path = name ? name : "seek_tmp_" + std::to_string(++serial) + ".txt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+};
+
+// Turns '[' and ']' into MATCH_BEGIN and MATCH_END.
+inline std::string M(std::string s) {
+  for (char& c : s) {
+    if (c == '[') c = MATCH_BEGIN;
+    if (c == ']') c = MATCH_END;
+  }
+  return s;
+}
+
+struct Found {
+  int matches, lineNo;
+  std::string text;
+  bool null;
+  bool operator==(const Found& o) const {
+    return matches == o.matches && lineNo == o.lineNo && text == o.text && null == o.null;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Found& f) {
+  std::string shown;
+  for (char c : f.text) shown += c == MATCH_BEGIN ? '[' : c == MATCH_END ? ']' : c;
+  return os << "{" << f.matches << ", line " << f.lineNo << ", \"" << shown << "\"" << (f.null ? " null" : "") << "}";
+}
+
+class RecordingSeek : public TGrepTextSeek {
+ public:
+  using TGrepTextSeek::TGrepTextSeek;
+  std::vector<Found> lines;
+  int stopAfter = -1;       // LineFound answers false on this call (0-based)
+  bool abortOnCall = false; // sets Abort on every call
+  bool LineFound(TSeekLine& l) override {
+    std::string text;
+    if (l.Text) text.assign(l.Text, l.Length >= 0 ? static_cast<size_t>(l.Length) : std::strlen(l.Text));
+    if (l.Text && l.Length >= 0) {
+      EXPECT_EQ(l.Text[l.Length], '\0');
+    }
+    lines.push_back({l.Matches, l.LineNo, text, l.Text == nullptr});
+    if (abortOnCall) Abort = true;
+    return stopAfter != static_cast<int>(lines.size()) - 1;
+  }
+  int Summary(char* buffer, int) override {
+    buffer[0] = 0;
+    return 0;
+  }
+};

@@ -1,0 +1,115 @@
+// Regular-expression matching through the seeker, and the adapter's compile and release.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MsgBoxRecorder.h"
+#include "RegExpr.h"
+#include "SeekTestUtil.h"
+
+namespace {
+
+using Lines = std::vector<Found>;
+
+Lines SeekRe(const std::string& bytes, const char* pattern, uint32_t options, int* result = nullptr) {
+  TempFile f(bytes);
+  RecordingSeek s(nullptr, nullptr, options | soRegExpr);
+  EXPECT_NE(nullptr, s.SetSearchText(pattern)) << pattern;
+  int r = s.SeekFile(f.path.c_str());
+  if (result) *result = r;
+  return s.lines;
+}
+
+struct ReCase {
+  const char* pattern;
+  std::string bytes;
+  uint32_t options;
+  Lines expect;
+};
+
+TEST(RegExpr, LineLoop) {
+  const std::vector<ReCase> cases = {
+      {"fo\\(o\\|x\\)", "foo fox fob\n", 0, {{2, 1, M("[foo] [fox] fob"), false}}},
+      {"a+", "baaab\n", 0, {{1, 1, M("b[aaa]b"), false}}},
+      {"a+", "baaab\nb aaa\n", soWholeWord, {{1, 2, M("b [aaa]"), false}}},
+      {"x*", "abc\n", 0, {{3, 1, M("[a][b][c]"), false}}},
+      {"x*", "a c\n", 0, {{2, 1, M("[a] [c]"), false}}},
+      {"x*", "ab\n", soWholeWord, {}},  // empty matches beside word bytes: rejected, no hang
+      {"ABC", "abc aBc ABD\n", soIgnoreCase, {{2, 1, M("[abc] [aBc] ABD"), false}}},
+      {"\xc9t", "\xe9t \xc9t\n", soIgnoreCase | soNoTextCheck, {{1, 1, M("\xe9t [\xc9t]"), false}}},
+      {"^foo", "foo foo\nxfoo\n", 0, {{1, 1, M("[foo] foo"), false}}},
+      {"^f", "ff\n", 0, {{1, 1, M("[f]f"), false}}},  // a marked match leaves no line start behind it
+      {"o$", "foo\r\nboo\n", 0, {{1, 1, M("fo[o]"), false}, {1, 2, M("bo[o]"), false}}},
+      {"^$", "a\n\nb\n", 0, {{1, 2, M("[]"), false}}},
+      {"c$", "abc\n", 0, {{1, 1, M("ab[c]"), false}}},
+      {"\\<b", "ab b\n", 0, {{1, 1, M("ab [b]"), false}}},
+      {"[0-9]+", "x\r\n\r12 y 345\n", 0, {{2, 2, M("[12] y [345]"), false}}},
+      {"q[^z]*q", "q\nq qq\n", 0, {{1, 2, M("[q qq]"), false}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expect, SeekRe(c.bytes, c.pattern, c.options)) << c.pattern;
+}
+
+TEST(RegExpr, NamesOnlyAndAllLines) {
+  int r = 0;
+  EXPECT_EQ((Lines{{1, 2, "", true}}), SeekRe("x\nab ab ab\nab\n", "a.", soNamesOnly, &r));
+  EXPECT_EQ(1, r);
+  EXPECT_EQ((Lines{{0, 1, "x", false}, {1, 2, M("[ab]"), false}}), SeekRe("x\nab\n", "a.", soAllLines));
+}
+
+TEST(RegExpr, CompileErrorsAreReported) {
+  for (uint32_t opt : {0u, uint32_t{soIgnoreCase}, uint32_t{soWholeWord}}) {
+    MsgBoxRecorder rec;
+    RecordingSeek s(nullptr, nullptr, opt | soRegExpr);
+    EXPECT_EQ(nullptr, s.SetSearchText("\\(ab"));
+    ASSERT_EQ(1u, rec.boxes.size());
+    EXPECT_EQ("RegEx function re_compile_pattern() could not compile the pattern buffer needed for the "
+              "regular expression search mechanisms:\nUnmatched ( or \\(",
+              rec.boxes[0].text);
+  }
+  MsgBoxRecorder rec;
+  RecordingSeek s(nullptr, nullptr, soRegExpr);
+  EXPECT_EQ(nullptr, s.SetSearchText("ab\\"));
+  ASSERT_EQ(1u, rec.boxes.size());
+  EXPECT_NE(std::string::npos, rec.boxes[0].text.find("\nTrailing backslash"));
+}
+
+TEST(RegExpr, PatternFollowsOptionChanges) {
+  TempFile f("ABC\n");
+  RecordingSeek s("abc", nullptr, soRegExpr);
+  EXPECT_EQ(0, s.SeekFile(f.path.c_str()));
+  EXPECT_EQ(1, s.SeekFile(f.path.c_str(), nullptr, soRegExpr | soIgnoreCase));
+  s.OptionBits = soRegExpr;  // changed directly: recompiled before the scan
+  EXPECT_EQ(0, s.SeekFile(f.path.c_str()));
+  s.OptionBits = 0;  // now plain
+  EXPECT_EQ(0, s.SeekFile(f.path.c_str()));
+  EXPECT_EQ(1, s.SeekFile(f.path.c_str(), "ABC"));
+}
+
+TEST(RegExpr, ReleaseIsSafeTwice) {
+  re_pattern_buffer buf{};
+  re_registers regs{};
+  char err[kRegExprErrorSize];
+  ASSERT_EQ(nullptr, CompileRegExpr(&buf, "a\\(b\\)", 6, true, err));
+  ASSERT_NE(nullptr, buf.translate);
+  EXPECT_EQ(2, re_search(&buf, "xxab", 4, 0, 4, &regs));
+  ReleaseRegExpr(&buf, &regs);
+  EXPECT_EQ(nullptr, buf.fastmap);
+  EXPECT_EQ(nullptr, regs.start);
+  ReleaseRegExpr(&buf, &regs);
+}
+
+TEST(RegExpr, LongLinesAndBlocks) {
+  std::string big(200000, 'x');
+  big.replace(65530, 10, "abc123defg");
+  std::string bytes = "1\n" + big + "\n3 abc9\n";
+  int r = 0;
+  Lines got = SeekRe(bytes, "abc[0-9]+", 0, &r);
+  EXPECT_EQ(2, r);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(2, got[0].lineNo);
+  EXPECT_NE(std::string::npos, got[0].text.find(M("[abc123]")));
+  EXPECT_EQ((Found{1, 3, M("3 [abc9]"), false}), got[1]);
+}
+
+}  // namespace
