@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "About.h"
 #include "ComboHistory.h"
 #include "ErrorReport.h"
 #include "FileUtil.h"
@@ -145,6 +146,15 @@ TMainFrm::TMainFrm()
   chSubDirs = Get<TCheckBox>(idcSubDirs);
   chNoTextCheck = Get<TCheckBox>(idcNoTextCheck);
   LineList = Get<TOwnerDrawList>(idcLineList);
+  // The frame lies under the boxes it holds, so that it never paints over them.
+  SetWindowPos(grpOptions->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  if (HICON iconBig = static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                                GetSystemMetrics(SM_CYICON), LR_SHARED)))
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(iconBig));
+  if (HICON iconSmall = static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                  GetSystemMetrics(SM_CYSMICON), LR_SHARED)))
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(iconSmall));
 
   historyTable_[0] = {cboStartDirs, "StartDirs"};
   historyTable_[1] = {cboFileSpec, "FileSpec"};
@@ -249,13 +259,13 @@ void TMainFrm::CreateActions() {
   };
   HelpContents->OnExecute = [this](TAction&) { ShowMainHelp(); };
   HelpAbout->OnExecute = [this](TAction&) {
-    if (MainFrmHooks.ShowAbout) MainFrmHooks.ShowAbout(*this);
+    ShowAboutBox(this);  // made on demand, shown modally, destroyed at once
   };
 }
 
 void TMainFrm::CreateMenuAndToolBar() {
   images_ = std::make_unique<TImageList>(28, 28, 8);
-  images_->AddResource(GetModuleHandleA(nullptr), "TOOLBAR", RGB(255, 0, 255));
+  images_->AddResource(GetModuleHandleA(nullptr), "TOOLBARPICS", RGB(255, 0, 255));
   ToolBar->SetImages(images_.get());
   ToolBar->SetButtonSize(35, 34);
   btnSave = ToolBar->AddButton(*FileSaveToFile, "btnSave");

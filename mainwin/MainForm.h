@@ -56,7 +56,6 @@ struct TMainFrmHooks {
   void (*LoadListConfig)(TMainFrm&, TOutputListStyle&) = nullptr;
   // Shown over the search text when the user picks one (replace dialog's field), if visible.
   void (*SearchTextPicked)(TMainFrm&, const char* text) = nullptr;
-  void (*ShowAbout)(TMainFrm&) = nullptr;        // HelpAbout
   bool (*EditorCanClose)() = nullptr;             // close query of the editor plug-in
   void (*ReleaseEditor)() = nullptr;              // at destruction
 };
@@ -167,10 +166,17 @@ class TMainFrm : public TMinMaxForm {
   void Layout();
   void DeleteParkedEditor();
   void SetRunControl(vx::TControl* control, bool running);
+  // Holds back the list's painting during a run (it is painted at intervals instead).
+  void HoldListPaint(bool hold);
+  void PaintListNow();
 
   HistoryBinding historyTable_[3] = {};
   std::unique_ptr<vx::TImageList> images_;
   std::unique_ptr<vx::TMainMenu> menu_;
   int lastExtent_ = -1;
   DWORD lastProgressTick_ = 0;
+  DWORD lastListPaint_ = 0;
+  bool listPaintHeld_ = false;
+  WNDPROC listProc_ = nullptr;
+  TOptionBoxes runBoxes_;  // the option boxes of the run in progress
 };

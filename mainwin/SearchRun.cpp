@@ -16,7 +16,25 @@ bool SearchRunning = false;
 namespace {
 // The progress text is repainted at most this often (ms); every file and line still updates it.
 constexpr DWORD kProgressInterval = 40;
+// A visible list box repaints itself for every line added (milliseconds each); during a run it
+// is painted at this interval instead, and at the end of the run.
+constexpr DWORD kListPaintInterval = 100;
 }  // namespace
+
+void TMainFrm::HoldListPaint(bool hold) {
+  HWND list = LineList->Handle();
+  if (hold == listPaintHeld_) return;
+  listPaintHeld_ = hold;
+  SendMessageA(list, WM_SETREDRAW, hold ? FALSE : TRUE, 0);
+  if (!hold) RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
+  lastListPaint_ = GetTickCount();
+}
+
+void TMainFrm::PaintListNow() {
+  if (!listPaintHeld_ || GetTickCount() - lastListPaint_ < kListPaintInterval) return;
+  HoldListPaint(false);
+  HoldListPaint(true);
+}
 
 bool TVXTextSeek::LineFound(TSeekLine& line) {
   owner_.ReportFoundLine(line);
@@ -44,12 +62,14 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
     SetStatusText(nullptr, 0);
     Finder.Abort = true;
     seeker->Abort = true;
+    if (CurrentSeeker) CurrentSeeker->Abort = true;  // the seeker that is actually running
     return;
   }
   seeker->SetPumpWindows(Handle(), dialog);
   SearchRunning = true;
   LineList->Clear();
   PumpMessages(LineList->Handle());
+  HoldListPaint(true);
   SetRunControl(control, true);
   if (dialog) ToolBar->SetButtonEnabled(btnSearch, false);
 
@@ -58,7 +78,10 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   Finder.Count = 0;
   Finder.OnceOnly = onceOnly;
 
-  TOptionBoxes boxes = OptionBoxes();
+  // The boxes cannot change during the run (they are disabled); asking a control for its state
+  // costs more than listing a line, so they are read once.
+  runBoxes_ = OptionBoxes();
+  const TOptionBoxes& boxes = runBoxes_;
   seeker->OptionBits = SeekerOptionsFor(options, boxes);
 
   do {
@@ -124,13 +147,22 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   AddOutputLine(LineText, kKindInText);
   SetStatusText(LineText + 1, 0);
   ScrollToEnd();
+  HoldListPaint(false);
   if (frmTextSwap && frmTextSwap->Visible()) frmTextSwap->Hide();
   EnableSearchControls(true, false);
 }
 
 int TMainFrm::AddOutputLine(char* text, int kind) {
   if (kind != kKindInText) InsertChars(text, 1, static_cast<char>(kind));
-  return LineList->Add(text);
+  // Straight to the list box's own procedure: a run adds lines by the ten thousand, and the
+  // control's subclass (hints, key preview) has nothing to do with them but costs a property
+  // lookup in the window server for every message.
+  if (!listProc_) listProc_ = reinterpret_cast<WNDPROC>(GetClassLongPtrA(LineList->Handle(), GCLP_WNDPROC));
+  LRESULT index = listProc_ ? CallWindowProcA(listProc_, LineList->Handle(), LB_ADDSTRING, 0,
+                                              reinterpret_cast<LPARAM>(text))
+                            : LineList->Add(text);
+  PaintListNow();
+  return index < 0 ? -1 : static_cast<int>(index);
 }
 
 void TMainFrm::ReportFoundLine(TSeekLine& line) {
@@ -139,7 +171,7 @@ void TMainFrm::ReportFoundLine(TSeekLine& line) {
     FormatLocationLine(LineText + 1, kLineTextSize - 1, CurrentSeeker ? CurrentSeeker->FileName : nullptr,
                        line.LineNo);
     AddOutputLine(LineText, kKindInText);
-    if (chFilenameOnly->Checked()) return;
+    if (runBoxes_.filenameOnly) return;
     if (line.Text) AddOutputLine(line.Text, lkMatch);
     if (line.NewText) AddOutputLine(line.NewText, lkSwap);
   } else if (line.Text) {
@@ -154,7 +186,7 @@ void TMainFrm::OnFileFound(TFoundFile* found, void*) {
     ShowProgress();
     bool text = true;
     int fd = -1;
-    if (!chNoTextCheck->Checked()) {
+    if (!runBoxes_.noTextCheck) {
       LineText[1] = '\0';
       text = OpenIfText(found->Path, LineText + 1, &fd, kLineTextSize - 1);
     }

@@ -81,6 +81,18 @@ std::string VxDriver::ExeDir() {
 }
 
 bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
+  if (!Launch(workDir)) return false;
+  DWORD pid = pi_.dwProcessId;
+  bool ok = WaitFor(
+      [&] {
+        main_ = FindTopWindow(pid, "TMainFrm", nullptr, true);
+        return main_ != nullptr || !Running();
+      },
+      timeoutMs);
+  return ok && main_ != nullptr;
+}
+
+bool VxDriver::Launch(const std::string& workDir) {
   Kill();
   std::string exe = ExeDir() + "Vextrace.exe";
   std::string cmd = "\"" + exe + "\"";
@@ -91,14 +103,7 @@ bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
     pi_ = PROCESS_INFORMATION{};
     return false;
   }
-  DWORD pid = pi_.dwProcessId;
-  bool ok = WaitFor(
-      [&] {
-        main_ = FindTopWindow(pid, "TMainFrm", nullptr, true);
-        return main_ != nullptr || !Running();
-      },
-      timeoutMs);
-  return ok && main_ != nullptr;
+  return true;
 }
 
 bool VxDriver::Running() const {
@@ -146,6 +151,26 @@ void VxDriver::PressKey(int id, UINT vk, bool ctrl, bool shift) {
   PostMessageA(target, WM_KEYUP, vk, up);
   if (shift) PostMessageA(target, WM_KEYUP, VK_SHIFT, 1 | (0x2A << 16) | (3u << 30));
   if (ctrl) PostMessageA(target, WM_KEYUP, VK_CONTROL, 1 | (0x1D << 16) | (3u << 30));
+}
+
+bool VxDriver::ClickToolButton(int index) {
+  HWND bar = FindWindowExA(main_, nullptr, TOOLBARCLASSNAMEA, nullptr);
+  if (!bar) return false;
+  // The button's rectangle lives in the program's memory: ask for it through a block there.
+  void* remote = VirtualAllocEx(pi_.hProcess, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  if (!remote) return false;
+  DWORD_PTR ok = 0;
+  SendMessageTimeoutA(bar, TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000, &ok);
+  RECT r{};
+  SIZE_T got = 0;
+  ReadProcessMemory(pi_.hProcess, remote, &r, sizeof r, &got);
+  VirtualFreeEx(pi_.hProcess, remote, 0, MEM_RELEASE);
+  if (!ok || got != sizeof r) return false;
+  LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageA(bar, WM_MOUSEMOVE, 0, at);
+  PostMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(bar, WM_LBUTTONUP, 0, at);
+  return true;
 }
 
 void VxDriver::Command(int id) { PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }

@@ -23,6 +23,8 @@ class VxDriver {
   // Starts Vextrace.exe (which lies beside the test program) with workDir as its current
   // directory and waits until its main window is shown. False on time-out.
   bool Start(const std::string& workDir, DWORD timeoutMs = 20000);
+  // Starts it without waiting for anything (a second instance asks first).
+  bool Launch(const std::string& workDir);
   bool Running() const;
   HWND Main() const { return main_; }
   HWND Item(int id) const { return GetDlgItem(main_, id); }
@@ -38,6 +40,8 @@ class VxDriver {
   void PressKey(int id, UINT vk, bool ctrl = false, bool shift = false);
   // Posts a command of the action list (as a menu item or tool button does).
   void Command(int id);
+  // Clicks the tool bar's button at index (separators count) with the mouse, as a user does.
+  bool ClickToolButton(int index);
 
   // The output list, each line with its kind byte first (converted from the list's wide
   // copy, since Wine hands cross-process list texts over as UTF-16).

@@ -1,0 +1,157 @@
+// Vextrace.exe driven from outside, as a user would: type a request, press Enter, read the
+// output list, stop a long run, close the program, then check what it stored and what a second
+// start brings back.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainIds.h"
+#include "VxDriver.h"
+
+namespace {
+
+std::string Line(char kind, const std::string& text) { return std::string(1, kind) + text; }
+bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+class E2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxreg::DeleteProductKey();
+    tree_ = std::make_unique<TempTree>("e2e");
+  }
+  void TearDown() override {
+    app_.Kill();
+    tree_.reset();
+    vxreg::DeleteProductKey();
+  }
+  // Starts the program; no box may come up at start.
+  void Start() {
+    ASSERT_TRUE(app_.Start(tree_->Path())) << "main window did not appear";
+    Sleep(300);
+    HWND box = app_.FindBox();
+    ASSERT_EQ(nullptr, box) << "unexpected box: " << app_.Text(GetDlgItem(box, 0xFFFF));
+  }
+  void Request(const std::string& text, const std::string& specs, const std::string& dirs) {
+    app_.SetText(idcSearchString, text);
+    app_.SetText(idcFileSpec, specs);
+    app_.SetText(idcStartDirs, dirs);
+  }
+
+  std::unique_ptr<TempTree> tree_;
+  VxDriver app_;
+};
+
+TEST_F(E2eTest, EnterRunsTheSearchAndListsMarkedMatches) {
+  std::string a = tree_->Write("src\\a.c", "int foo = 1;\r\nint bar;\r\nfoo(foo);\r\n");
+  tree_->Write("src\\b.c", "nothing\r\n");
+  tree_->Dir("docs");
+  Start();
+  Request("foo", "*.c", tree_->Path() + "\\src;" + tree_->Path() + "\\docs");
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd()) << "run did not end";
+  std::vector<std::string> expect = {
+      Line(6, a + ", Line No 1"),
+      Line(2, "int \x03" "foo\x04 = 1;"),
+      Line(6, a + ", Line No 3"),
+      Line(2, "\x03" "foo\x04(\x03" "foo\x04);"),
+      Line(5, "******** No files matching " + tree_->Path() + "\\docs\\*.c"),
+      Line(4, ""),
+      Line(4, "----3 match(es) found in 1 file(s). 2 file(s) searched----"),
+  };
+  EXPECT_EQ(expect, app_.Lines());
+  EXPECT_EQ(" ----3 match(es) found in 1 file(s). 2 file(s) searched----", app_.StatusText());
+  EXPECT_EQ("*.c", app_.Text(idcFileSpec));  // the Enter key's character never reached the combo box
+  EXPECT_EQ(nullptr, app_.FindBox());
+  ASSERT_TRUE(app_.Close());
+  EXPECT_EQ(0u, app_.ExitCode());
+}
+
+TEST_F(E2eTest, MissingFileSpecBoxIsAnsweredAndTheRunEnds) {
+  tree_->Write("a.txt", "key\r\n");
+  Start();
+  Request("key", "", tree_->Path());
+  app_.PressKey(idcSearchString, VK_RETURN);
+  TSeenBox box;
+  ASSERT_TRUE(app_.AnswerBox("Vextrace", IDOK, &box));
+  EXPECT_TRUE(StartsWith(box.text, "No file spec was specified. Click the Help button")) << box.text;
+  ASSERT_TRUE(app_.WaitRunEnd());
+  EXPECT_EQ(std::vector<std::string>{Line(4, "----0 match(es) found in 0 file(s). 0 file(s) searched----")},
+            app_.Lines());
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(E2eTest, StopEndsALongRun) {
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "a line with the key in it, number " + std::to_string(i) + "\r\n";
+  for (int f = 0; f < 8; ++f) tree_->Write("big" + std::to_string(f) + ".txt", big);
+  Start();
+  Request("key", "*.txt", tree_->Path());
+  app_.PressKey(idcSearchString, VK_RETURN);
+  // Wait until the run is under way, then press the Stop button (the tool bar's search button).
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !app_.Enabled(idcSearchString) && app_.LineCount() > 0; }, 20000));
+  ASSERT_TRUE(app_.ClickToolButton(3));  // save, print, separator, search/stop
+  ASSERT_TRUE(app_.WaitRunEnd(30000));
+  std::vector<std::string> lines = app_.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Line(4, "*********** USER ABORTED SEARCH ! ***********"), lines[lines.size() - 3]);
+  EXPECT_EQ(Line(4, ""), lines[lines.size() - 2]);
+  EXPECT_LT(lines.size(), 8u * 80000u);  // it did not run to the end
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(E2eTest, SettingsAreStoredAndComeBack) {
+  tree_->Write("a.txt", "key\r\n");
+  Start();
+  Request("key", "*.txt;*.h", tree_->Path());
+  app_.SetChecked(idcIgnoreCase, true);
+  app_.SetChecked(idcSubDirs, true);
+  app_.PressKey(idcSearchString, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  // Leaving each combo box puts its text into its history.
+  app_.PressKey(idcSearchString, VK_TAB);
+  SetWindowPos(app_.Main(), nullptr, 40, 30, 700, 560, SWP_NOZORDER | SWP_NOACTIVATE);
+  Sleep(200);
+  ASSERT_TRUE(app_.Close());
+
+  EXPECT_EQ(0x41u, vxreg::Dword("Options", 0));
+  std::string version = vxreg::Text("FileVersion");
+  EXPECT_EQ(1u, std::count(version.begin(), version.end(), '.')) << version;
+  std::string dir = VxDriver::ExeDir();
+  dir.pop_back();
+  EXPECT_EQ(dir, vxreg::Text("VXExeDir"));
+  EXPECT_EQ(44u, vxreg::Binary("WindowPlacement").size());
+  EXPECT_TRUE(vxreg::Exists("StartDirs"));
+
+  // Second start: options, histories and placement come back.
+  vxreg::SetMulti("SearchString", {"key", "older"});
+  Start();
+  EXPECT_TRUE(app_.Checked(idcIgnoreCase));
+  EXPECT_TRUE(app_.Checked(idcSubDirs));
+  EXPECT_FALSE(app_.Checked(idcWholeWord));
+  EXPECT_EQ("key", app_.Text(idcSearchString));
+  EXPECT_EQ((std::vector<std::string>{"key", "older"}), app_.ComboItems(idcSearchString));
+  RECT r;
+  GetWindowRect(app_.Main(), &r);
+  EXPECT_EQ(700, r.right - r.left);
+  EXPECT_EQ(560, r.bottom - r.top);
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(E2eTest, SecondInstanceAsksAndNoEndsIt) {
+  Start();
+  VxDriver second;
+  ASSERT_TRUE(second.Launch(tree_->Path()));
+  TSeenBox box;
+  ASSERT_TRUE(second.AnswerBox("Vextrace", IDNO, &box));
+  EXPECT_EQ("An instance of Vextrace is already running. Do you wish to start another one?", box.text);
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return !second.Running(); }, 10000));
+  EXPECT_EQ(0u, second.ExitCode());
+  ASSERT_TRUE(app_.Close());
+}
+
+}  // namespace
