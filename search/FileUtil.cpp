@@ -210,6 +210,7 @@ struct Reader {
   int pos = 0, end = 0;
   bool skipCR = false;  // the last line end was a line feed: skip carriage returns behind it
   bool eof = false;
+  long pendingCR = 0;  // carriage returns of a line still to hand out (not before a line feed)
 };
 Reader g_reader;
 
@@ -235,10 +236,23 @@ char* ReadLine(char* buffer, int capacity, int fd, bool* lineEnded, int* length)
     r.pos = r.end = 0;
     r.skipCR = false;
     r.eof = false;
+    r.pendingCR = 0;
   }
   if (lineEnded) *lineEnded = true;
   if (capacity < 2) return nullptr;
   const int maxLen = capacity - 1;
+
+  auto emitPendingCR = [&]() {
+    int k = r.pendingCR < maxLen ? static_cast<int>(r.pendingCR) : maxLen;
+    std::memset(buffer, '\r', static_cast<size_t>(k));
+    buffer[k] = '\0';
+    r.pendingCR -= k;
+    if (r.pendingCR == 0 && r.pos >= r.end && !r.eof) Refill(fd);
+    if (lineEnded) *lineEnded = r.pendingCR == 0 && r.pos >= r.end;
+    if (length) *length = k;
+    return buffer;
+  };
+  if (r.pendingCR > 0) return emitPendingCR();
 
   // Skip the carriage returns behind the previous line feed (also across a refill).
   while (r.skipCR) {
@@ -300,13 +314,41 @@ char* ReadLine(char* buffer, int capacity, int fd, bool* lineEnded, int* length)
       while (keep > 0 && buffer[keep - 1] == '\r') --keep;
       if (keep > 0 && keep < have) {
         int back = have - keep;
-        if (r.pos >= back) {
+        if (back <= take) {
           r.pos -= back;  // they are still in the block
           have = keep;
         }
       }
+      if (keep == 0) {
+        // Nothing but carriage returns: count the whole run. Before a line feed it is
+        // dropped; otherwise it is line content and goes out in pieces.
+        long run = have;
+        for (;;) {
+          if (r.pos >= r.end && (r.eof || !Refill(fd))) break;
+          if (r.buf[r.pos] != '\r') break;
+          ++r.pos;
+          ++run;
+        }
+        if (r.pos < r.end && r.buf[r.pos] == '\n') {
+          ++r.pos;
+          r.skipCR = true;
+          buffer[0] = '\0';
+          if (length) *length = 0;
+          return buffer;  // lineEnded stays true
+        }
+        r.pendingCR = run;
+        return emitPendingCR();
+      }
       buffer[have] = '\0';
-      if (lineEnded) *lineEnded = false;
+      // The piece ends the line when the file ends or a line feed follows right here.
+      if (r.pos >= r.end && !r.eof) Refill(fd);
+      bool ends = r.pos >= r.end;
+      if (!ends && r.buf[r.pos] == '\n') {
+        ++r.pos;
+        r.skipCR = true;
+        ends = true;
+      }
+      if (lineEnded) *lineEnded = ends;
       if (length) *length = have;
       return buffer;
     }

@@ -512,7 +512,8 @@ int TGrepTextSeek::Scan(bool regex) {
         size_t le = static_cast<size_t>(scan::FindByte(hit, base + regionEnd, '\n') - base);
         if (s > le) s = le;
         size_t e = le;
-        while (e > s && base[e - 1] == '\r') --e;
+        if (le < regionEnd)  // a final line without a line feed keeps its carriage returns
+          while (e > s && base[e - 1] == '\r') --e;
         if (!pumpAt(lineNo)) return FileMatches;
         int full = static_cast<int>(e - s);
         int len = static_cast<int>(scan::FindByte(base + s, base + e, '\0') - (base + s));
@@ -533,7 +534,8 @@ int TGrepTextSeek::Scan(bool regex) {
         if (p >= regionEnd) break;  // carriage returns behind the last line feed
         size_t le = static_cast<size_t>(scan::FindByte(base + p, base + regionEnd, '\n') - base);
         size_t e = le;
-        while (e > p && base[e - 1] == '\r') --e;
+        if (le < regionEnd)
+          while (e > p && base[e - 1] == '\r') --e;
         afterLF = true;
         if (lineNo % kPumpLines == 0) PumpWindows();
         if (Abort) return FileMatches;

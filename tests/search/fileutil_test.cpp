@@ -148,6 +148,27 @@ TEST(ReadLine, LongLinesComeInPiecesThatRestoreTheFile) {
   EXPECT_EQ("short\n" + body + "\n" + Repeat('x', 4093) + "\ntail\n", rebuilt);
 }
 
+// Small capacities put piece ends everywhere, also inside runs of carriage returns.
+TEST(ReadLine, PiecesAtEveryCapacityRestoreTheLines) {
+  struct {
+    std::string bytes, normal;
+  } cases[] = {
+      {"\r\r\na\r\r\na", "\na\na\n"},
+      {"ab\r\r\rcd\r\n", "ab\r\r\rcd\n"},
+      {"x\r\r", "x\r\r\n"},
+      {"abcdef\n\r\rgh", "abcdef\ngh\n"},
+  };
+  for (const auto& c : cases) {
+    for (int cap = 2; cap <= 6; ++cap) {
+      std::vector<bool> ended;
+      auto pieces = ReadAll(c.bytes, cap, &ended);
+      std::string rebuilt;
+      for (size_t i = 0; i < pieces.size(); ++i) rebuilt += pieces[i] + (ended[i] ? "\n" : "");
+      EXPECT_EQ(c.normal, rebuilt) << "capacity " << cap;
+    }
+  }
+}
+
 TEST(ReadLine, StartsAfreshOnANewFile) {
   TempFile a("first\nsecond\n"), b("other\n");
   char buf[2048];

@@ -51,6 +51,7 @@ TEST(TextSeek, PlainMatching) {
       {"CRLF line ends", "foo\r\nbar\r\nfoo\r\n", "foo", 0,
        {{1, 1, M("[foo]"), false}, {1, 3, M("[foo]"), false}}},
       {"CR is not part of the line", "foo\r\n", "o\r", 0, {}},
+      {"a final line without LF keeps its CR", "ab\nfoo\r", "o\r", 0, {{1, 2, M("fo[o\r]"), false}}},
       {"LF CR counts once", "a\n\r\rfoo\nfoo", "foo", 0, {{1, 2, M("[foo]"), false}, {1, 3, M("[foo]"), false}}},
       {"NUL ends the text", std::string("ab\0foo\nfoo\n", 11), "foo", soNoTextCheck,
        {{1, 2, M("[foo]"), false}}},

@@ -1,0 +1,216 @@
+// libFuzzer target over the portable search engine: text check, line reader and writer,
+// tokenizer, both line loops of the seeker and the regex adapter. Plain searches are checked
+// against a simple line-by-line reference.
+//
+// Input: byte 0 options, byte 1 reader capacity, then the search text up to the first 0x0A,
+// then the file's bytes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FileUtil.h"
+#include "TextSeek.h"
+#include "Token.h"
+
+void PumpMessages(HWND__*) {}
+void DiscardMessages(HWND__*) {}
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+int TempFd(const char* tag) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/tmp/vx_fuzz_%s_%d", tag, static_cast<int>(getpid()));
+  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
+  unlink(path);
+  return fd;
+}
+
+int g_in = -1, g_out = -1;
+
+void Load(const std::string& bytes) {
+  if (ftruncate(g_in, 0) != 0) Fail("truncate");
+  if (pwrite(g_in, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) Fail("write");
+  lseek(g_in, 0, SEEK_SET);
+}
+
+// The lines of the bytes under the reader's rules.
+std::vector<std::string> RefLines(const std::string& s) {
+  std::vector<std::string> lines;
+  size_t p = 0;
+  bool afterLF = false;
+  while (p < s.size()) {
+    if (afterLF)
+      while (p < s.size() && s[p] == '\r') ++p;
+    if (p >= s.size()) break;
+    size_t nl = s.find('\n', p);
+    size_t e = nl == std::string::npos ? s.size() : nl;
+    size_t end = e;
+    if (nl != std::string::npos)
+      while (end > p && s[end - 1] == '\r') --end;
+    lines.push_back(s.substr(p, end - p));
+    afterLF = true;
+    p = e + 1;
+  }
+  return lines;
+}
+
+bool Word(unsigned char c) { return std::isalnum(c) || c == '_'; }
+unsigned char Up(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+int RefCount(std::string line, const std::string& key, uint32_t opt) {
+  line = line.substr(0, line.find('\0'));
+  int n = 0, prevEnd = -1;
+  for (size_t p = 0; p + key.size() <= line.size();) {
+    bool eq = true;
+    for (size_t i = 0; i < key.size() && eq; ++i)
+      eq = (opt & soIgnoreCase) ? Up(line[p + i]) == Up(key[i]) : line[p + i] == key[i];
+    if (eq && (opt & soWholeWord)) {
+      int b = static_cast<int>(p), e = b + static_cast<int>(key.size());
+      if ((b > 0 && b != prevEnd && Word(line[b - 1])) || (e < static_cast<int>(line.size()) && Word(line[e]))) eq = false;
+    }
+    if (!eq) {
+      ++p;
+      continue;
+    }
+    ++n;
+    prevEnd = static_cast<int>(p + key.size());
+    p += key.size();
+  }
+  return n;
+}
+
+class Seek : public TGrepTextSeek {
+ public:
+  using TGrepTextSeek::TGrepTextSeek;
+  std::set<int> lineNos;
+  int calls = 0;
+  bool checkMarkers = true;  // off when the file holds marker bytes of its own
+  bool LineFound(TSeekLine& l) override {
+    ++calls;
+    if (l.LineNo <= 0) return true;
+    lineNos.insert(l.LineNo);
+    if (l.Text && checkMarkers) {
+      size_t len = l.Length >= 0 ? static_cast<size_t>(l.Length) : std::strlen(l.Text);
+      if (l.Matches > 0 && !(OptionBits & soAllLines) && len > static_cast<size_t>(kShownLineMax))
+        Fail("shown line too long");
+      size_t marks = 0;
+      for (size_t i = 0; i < len; ++i) marks += l.Text[i] == MATCH_BEGIN;
+      if (marks != static_cast<size_t>(l.Matches)) Fail("markers differ from the count");
+    }
+    return true;
+  }
+  int Summary(char* b, int) override {
+    b[0] = 0;
+    return 0;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  if (g_in < 0) {
+    g_in = TempFd("in");
+    g_out = TempFd("out");
+  }
+  const uint32_t opt = data[0] & (soIgnoreCase | soWholeWord | soNamesOnly | soRegExpr | soAllLines);
+  const int capacity = 2 + data[1] % 64;
+  const char* rest = reinterpret_cast<const char*>(data + 2);
+  size_t restLen = size - 2;
+  const char* sep = static_cast<const char*>(std::memchr(rest, '\n', restLen));
+  if (!sep) return 0;
+  std::string key(rest, static_cast<size_t>(sep - rest));
+  std::string content(sep + 1, restLen - key.size() - 1);
+  if (key.find('\0') != std::string::npos || key.size() > 24) return 0;
+
+  // Text check.
+  Load(content);
+  char msg[kNotTextMessageSize];
+  CheckTextFile(g_in, "f", msg);
+
+  // Line reader: pieces and line ends give back the normalised bytes.
+  {
+    std::vector<std::string> ref = RefLines(content);
+    std::string want, got;
+    for (auto& l : ref) want += l + "\n";
+    std::vector<char> buf(static_cast<size_t>(capacity));
+    lseek(g_in, 0, SEEK_SET);
+    bool ended;
+    int len;
+    while (char* l = ReadLine(buf.data(), capacity, g_in, &ended, &len)) {
+      if (len > capacity - 1) Fail("reader piece too long");
+      got.append(l, static_cast<size_t>(len));
+      if (ended) got += '\n';
+    }
+    if (got != want) Fail("reader lost or changed bytes");
+  }
+
+  // Line writer round trip.
+  {
+    if (ftruncate(g_out, 0) != 0) Fail("truncate");
+    lseek(g_out, 0, SEEK_SET);
+    std::string want;
+    for (auto& l : RefLines(content)) {
+      std::string line = l.substr(0, l.find('\0'));
+      qputs(line.c_str(), g_out);
+      want += line + "\n";
+    }
+    FlushLines();
+    std::string got(want.size() + 1, '\0');
+    got.resize(static_cast<size_t>(pread(g_out, &got[0], got.size(), 0)));
+    if (got != want) Fail("writer changed bytes");
+  }
+
+  // Tokenizer over the search text.
+  {
+    TToken tok(key.empty() ? ';' : key[0], '"', true);
+    std::string src = content.substr(0, 256);
+    src = src.substr(0, src.find('\0'));
+    tok.SetSource(src.c_str(), true);
+    for (int i = 0; i < 64 && tok.getToken(); ++i) {
+    }
+  }
+
+  // Seeker.
+  if (!key.empty()) {
+    Seek s(nullptr, nullptr, opt | soNoTextCheck);
+    if (s.SetSearchText(key.c_str())) {
+      Load(content);
+      s.checkMarkers = content.find(MATCH_BEGIN) == std::string::npos;
+      s.Input = dup(g_in);
+      int r = s.SeekFile("fuzz.txt");
+      if (!(opt & soRegExpr) && r >= 0) {
+        std::vector<std::string> lines = RefLines(content);
+        int total = 0;
+        std::set<int> nos;
+        for (size_t i = 0; i < lines.size(); ++i) {
+          int n = RefCount(lines[i], key, opt);
+          if (n > 0) {
+            nos.insert(static_cast<int>(i) + 1);
+            total += n;
+            if (opt & soNamesOnly) {
+              total = 1;
+              break;
+            }
+          }
+        }
+        if (r != total) Fail("plain match count differs from the reference");
+        if (!(opt & soAllLines) && s.lineNos != nos) Fail("matching line numbers differ");
+      }
+    }
+  }
+  ReleaseLineBuffers();
+  return 0;
+}
