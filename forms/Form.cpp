@@ -357,16 +357,20 @@ bool TForm::LabelAccelerator(char c) {
 bool TForm::PreTranslate(MSG& msg) {
   if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
   if (!IsWindowEnabled(hwnd_)) return false;
-  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+  bool key = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  if (key) {
     if (PreviewKey(static_cast<WORD>(msg.wParam))) return true;
-    g_previewed = {msg.hwnd, msg.message, msg.wParam, msg.lParam};
     if (HACCEL accel = actions_.Accelerators())
       if (TranslateAcceleratorA(hwnd_, accel, &msg)) return true;
+    // Previewed: the control's own hook must not preview it again when it is dispatched.
+    g_previewed = {msg.hwnd, msg.message, msg.wParam, msg.lParam};
   }
   if (msg.message == WM_SYSCHAR && LabelAccelerator(static_cast<char>(msg.wParam))) return true;
-  // Esc with no cancel button, and Enter with no default button, go to the focused control.
+  // Esc with no cancel button goes to the focused control (the caller dispatches it).
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && !cancelId_) return false;
-  return IsDialogMessageA(hwnd_, &msg) != FALSE;
+  bool used = IsDialogMessageA(hwnd_, &msg) != FALSE;
+  if (key && used) g_previewed = {};
+  return used;
 }
 
 // ---- layout ----
