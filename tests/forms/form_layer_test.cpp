@@ -173,6 +173,39 @@ TEST_F(FormLayer, ActionStateReachesMenuItemsAndToolButtons) {
   EXPECT_EQ(save.Id(), accel[0].cmd);
 }
 
+TEST_F(FormLayer, ToolButtonHints) {
+  TestForm form;
+  TToolBar* bar = static_cast<TToolBar*>(form.AddControl({ckToolBar, idToolBar, 0, 0, 0, 36}));
+  TAction& help = form.Actions().Add({"HelpContents", "Help", "&Contents", "F1", "Help|Open the help", -1, true});
+  int button = bar->AddButton(help, "btnHelp");
+  EXPECT_EQ(button, bar->ButtonId("btnHelp"));
+  EXPECT_EQ(&help, bar->ButtonAction(button));
+
+  std::string seen = "unset";
+  Application().SetOnHint(&form, [&] { seen = Application().Hint(); });
+  NMTBHOTITEM hot{};
+  hot.hdr.hwndFrom = bar->Handle();
+  hot.hdr.idFrom = idToolBar;
+  hot.hdr.code = TBN_HOTITEMCHANGE;
+  hot.idNew = button;
+  SendMessageA(form.Handle(), WM_NOTIFY, idToolBar, reinterpret_cast<LPARAM>(&hot));
+  EXPECT_EQ("Help|Open the help", seen);
+  hot.dwFlags = HICF_LEAVING;
+  SendMessageA(form.Handle(), WM_NOTIFY, idToolBar, reinterpret_cast<LPARAM>(&hot));
+  EXPECT_EQ("", seen);
+  Application().ReleaseOnHint(&form);
+
+  // The tool tip asks for the short part.
+  NMTTDISPINFOA di{};
+  di.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageA(bar->Handle(), TB_GETTOOLTIPS, 0, 0));
+  ASSERT_NE(nullptr, di.hdr.hwndFrom);
+  di.hdr.idFrom = button;
+  di.hdr.code = TTN_GETDISPINFOA;
+  SendMessageA(form.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&di));
+  ASSERT_NE(nullptr, di.lpszText);
+  EXPECT_STREQ("Help", di.lpszText);
+}
+
 TEST_F(FormLayer, UpdateHookRunsBeforeExecute) {
   TestForm form;
   TAction& a = form.Actions().Add({"ActionSearch", "Actions", "&Start", nullptr, "Start", -1, true});
