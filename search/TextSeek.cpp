@@ -25,7 +25,7 @@
 #endif
 
 namespace {
-constexpr size_t kSeekRead = 65536;  // bytes read per call
+constexpr size_t kSeekRead = 1 << 18;  // bytes read per call
 constexpr int kPumpLines = 128;
 
 inline bool IsWord(unsigned char c) {

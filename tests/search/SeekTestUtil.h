@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <process.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,7 +16,8 @@ struct TempFile {
   std::string path;
   explicit TempFile(const std::string& bytes, const char* name = nullptr) {
     static int serial = 0;
-    path = name ? name : "seek_tmp_" + std::to_string(++serial) + ".txt";
+    // ctest runs tests in parallel processes sharing the working directory.
+    path = name ? name : "seek_tmp_" + std::to_string(_getpid()) + "_" + std::to_string(++serial) + ".txt";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
       std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -1,6 +1,7 @@
 // File and text helpers: text check, line reader and writer, line-end test, small helpers.
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -183,7 +184,8 @@ TEST(ReadLine, StartsAfreshOnANewFile) {
 }
 
 TEST(LineWriter, BlocksAndDescriptorSwitch) {
-  const char* path = "seek_qputs.txt";
+  std::string name = "seek_qputs_" + std::to_string(_getpid()) + ".txt";
+  const char* path = name.c_str();
   int fd = _open(path, _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, 0666);
   ASSERT_GE(fd, 0);
   std::string expect;
