@@ -283,7 +283,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
 
   for (char** spec = Specs; spec && *spec; ++spec) {
     if (Abort) return false;
-    // Where found names go in OutPath: behind the prefix and any folder the specification
+    // Where found names go in OutPath: behind the prefix and any folder the file spec
     // itself names ("sub\\*.c" lists sub, so its names belong there).
     size_t base = prefix;
     if (!single) {

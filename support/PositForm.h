@@ -17,7 +17,7 @@ bool DecodeWindowPos(long value, int formW, int formH, int screenW, int screenH,
 
 class TPositionForm : public vx::TForm {
  public:
-  // Makes the form's window from spec (its border as the spec says), grows it by
+  // Makes the form's window from spec (its border as given there), grows it by
   // the status bar and moves it to the stored position. subkey may be null (the product key).
   TPositionForm(vx::TForm* owner, const char* subkey, const vx::FormSpec& spec);
   ~TPositionForm() override;  // saves the position
