@@ -13,7 +13,8 @@ check() {  # <options word> <grep flags> <text>
   (cd "$corpus" && LC_ALL=C xargs -d '\n' grep -n -H -a $flags -- "$text" < "$work/files" || true) \
     | sed -E 's|^\./([^:]*):([0-9]+):.*|\1:\2|' | sort > "$work/grep.out"
   "$winerun" "$exe" "$opt" "$text" "$work/list" 2>/dev/null | tr -d '\r' \
-    | sed -E "s|^Z:||; s|\\\\|/|g; s|^$corpus/||" | sort > "$work/seek.out"
+    | sed -E "s|^Z:||; s|\\\\|/|g; s|^$corpus/||" | sort > "$work/seek.out" \
+    || { echo "seek_grep failed under Wine for '$text'"; status=1; return; }
   if ! cmp -s "$work/grep.out" "$work/seek.out"; then
     echo "MISMATCH for '$text' ($flags):"; diff "$work/grep.out" "$work/seek.out" | head -20
     status=1
