@@ -11,7 +11,13 @@ bool KeyAlreadyPreviewed(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 
 namespace {
 const char kCtlProp[] = "VxCtl";
-const UINT_PTR kSubclassId = 0x5658;  // 'VX'
+// A hooked window keeps its control and its previous procedure in GWLP_USERDATA. Plain
+// subclassing: comctl32's SetWindowSubclass costs a window-property lookup on every message,
+// which under Wine is a round trip to the window server.
+struct HookData {
+  TControl* self;
+  WNDPROC previous;
+};
 
 // Text width and height of a caption (accelerator '&' not counted) in the form's font.
 SIZE CaptionExtent(HFONT font, const std::string& text) {
@@ -177,11 +183,17 @@ void TControl::HandleCommand(int code) {}
 void TControl::Subclass() { HookWindow(hwnd_); }
 
 void TControl::HookWindow(HWND w) {
-  if (w) SetWindowSubclass(w, &TControl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  if (!w || GetWindowLongPtrA(w, GWLP_USERDATA)) return;
+  auto* hook = new HookData{this, nullptr};
+  SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hook));
+  hook->previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TControl::SubclassProc)));
 }
 
-LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
-  auto* self = reinterpret_cast<TControl*>(data);
+LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* hook = reinterpret_cast<HookData*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+  TControl* self = hook->self;
+  WNDPROC previous = hook->previous;
   switch (msg) {
     case WM_MOUSEMOVE:
       Application().SetHint(self->hint_);
@@ -207,14 +219,16 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, 
       }
       break;
     case WM_NCDESTROY:
-      RemoveWindowSubclass(w, &TControl::SubclassProc, kSubclassId);
-      break;
+      SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      SetWindowLongPtrA(w, GWLP_USERDATA, 0);
+      delete hook;
+      return CallWindowProcA(previous, w, msg, wp, lp);
     default: {
       LRESULT result = 0;
       if (self->SubclassMessage(w, msg, wp, lp, result)) return result;
     }
   }
-  return DefSubclassProc(w, msg, wp, lp);
+  return CallWindowProcA(previous, w, msg, wp, lp);
 }
 
 // ---------------------------------------------------------------- TLabel

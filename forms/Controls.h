@@ -117,7 +117,7 @@ class TControl {
   virtual void Place(int x, int y, int w, int h);
   HWND MakeWindow(const char* cls, DWORD style, DWORD exStyle = 0);
   void HookWindow(HWND w);
-  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
   virtual bool SubclassMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) { return false; }
 
   TForm& form_;
