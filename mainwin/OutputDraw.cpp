@@ -5,11 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "TextSeek.h"
+
 namespace {
 
-// Markers the seeker puts around every match (and the replace engine around every replacement).
-constexpr unsigned char kSpanBegin = 0x03;
-constexpr unsigned char kSpanEnd = 0x04;
+// The seeker's markers around every match (and the replace engine's around every replacement).
+constexpr unsigned char kSpanBegin = static_cast<unsigned char>(MATCH_BEGIN);
+constexpr unsigned char kSpanEnd = static_cast<unsigned char>(MATCH_END);
 
 constexpr int kDefaultTabWidth = 45;
 

@@ -111,7 +111,9 @@ TEST_F(MainFrmTest, StartLocations) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Summary(2, 2, c.files), lines.back()) << c.dirs;
     ASSERT_EQ(static_cast<size_t>(c.boxes), boxes.boxes.size()) << c.dirs;
-    if (c.boxes) EXPECT_EQ("No such path: \"" + Root() + "\\missing\"", boxes.boxes[0].text);
+    if (c.boxes) {
+      EXPECT_EQ("No such path: \"" + Root() + "\\missing\"", boxes.boxes[0].text);
+    }
   }
   // An empty start-location field becomes "." and searches the current directory.
   Run("key", "*.txt", "", 0x40);
