@@ -13,14 +13,7 @@
 #include "ErrorReport.h"
 #include "ScanSse.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-#endif
+#include "LowIo.h"
 
 char* AssignCopy(const char* source, char** slot, size_t length, bool freeIfNull) {
   char* temp = nullptr;

@@ -15,14 +15,7 @@
 
 #include "ErrorReport.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#ifndef O_BINARY
-#define O_BINARY 0
-#endif
-#endif
+#include "LowIo.h"
 
 namespace {
 constexpr size_t kSeekRead = 1 << 18;  // bytes read per call
