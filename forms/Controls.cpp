@@ -123,7 +123,7 @@ namespace {
 void SetTool(HWND tip, HWND form, HWND w, const std::string& text) {
   TOOLINFOA ti{};
   ti.cbSize = sizeof(ti);
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ti.uFlags = TTF_IDISHWND;  // mouse messages are relayed by our own hook (see SubclassProc)
   ti.hwnd = form;
   ti.uId = reinterpret_cast<UINT_PTR>(w);
   SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
@@ -194,6 +194,14 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) 
   auto* hook = reinterpret_cast<HookData*>(GetWindowLongPtrA(w, GWLP_USERDATA));
   TControl* self = hook->self;
   WNDPROC previous = hook->previous;
+  // The tool tip sees the mouse through us rather than through its own subclass (TTF_SUBCLASS),
+  // which would cost a window-property lookup on every message the control gets.
+  if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
+    if (HWND tip = self->form_.ToolTip()) {
+      MSG m{w, msg, wp, lp, 0, {}};
+      SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+    }
+  }
   switch (msg) {
     case WM_MOUSEMOVE:
       Application().SetHint(self->hint_);

@@ -177,6 +177,5 @@ class TMainFrm : public TMinMaxForm {
   DWORD lastProgressTick_ = 0;
   DWORD lastListPaint_ = 0;
   bool listPaintHeld_ = false;
-  WNDPROC listProc_ = nullptr;
   TOptionBoxes runBoxes_;  // the option boxes of the run in progress
 };

@@ -154,13 +154,7 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
 
 int TMainFrm::AddOutputLine(char* text, int kind) {
   if (kind != kKindInText) InsertChars(text, 1, static_cast<char>(kind));
-  // Straight to the list box's own procedure: a run adds lines by the ten thousand, and the
-  // control's subclass (hints, key preview) has nothing to do with them but costs a property
-  // lookup in the window server for every message.
-  if (!listProc_) listProc_ = reinterpret_cast<WNDPROC>(GetClassLongPtrA(LineList->Handle(), GCLP_WNDPROC));
-  LRESULT index = listProc_ ? CallWindowProcA(listProc_, LineList->Handle(), LB_ADDSTRING, 0,
-                                              reinterpret_cast<LPARAM>(text))
-                            : LineList->Add(text);
+  LRESULT index = LineList->Add(text);
   PaintListNow();
   return index < 0 ? -1 : static_cast<int>(index);
 }
