@@ -5,10 +5,77 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static const char kCompileFailed[] =
     "RegEx function %s() could not compile the %s needed for the regular expression search "
     "mechanisms:\n%s";
+
+namespace {
+
+bool IsRepeatOp(char c) { return c == '*' || c == '+' || c == '?'; }
+
+// Index just past a bracket expression that starts at pattern[i] == '[' (or length when it is
+// not closed, which the compiler then reports).
+size_t SkipBracket(const char* pattern, size_t length, size_t i) {
+  ++i;
+  if (i < length && pattern[i] == '^') ++i;
+  if (i < length && pattern[i] == ']') ++i;  // a leading ] is a member
+  while (i < length) {
+    if (pattern[i] == '[' && i + 1 < length &&
+        (pattern[i + 1] == ':' || pattern[i + 1] == '.' || pattern[i + 1] == '=')) {
+      char kind = pattern[i + 1];
+      size_t j = i + 2;
+      while (j + 1 < length && !(pattern[j] == kind && pattern[j + 1] == ']')) ++j;
+      if (j + 1 >= length) return length;
+      i = j + 2;
+    } else if (pattern[i] == ']') {
+      return i + 1;
+    } else {
+      ++i;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string CollapseRepeatRuns(const char* pattern, size_t length) {
+  // The compiler copies the operand of every + once more, so a stack such as "x*++++++..."
+  // doubles its work with each operator and a short pattern can hang the program. A stack of
+  // repetition operators on one operand means the same as a single one: all + is +, all ? is
+  // ?, any other mix is *. The first operator of a run is kept as it stands (where * is a
+  // literal, at the start or after \( or \|, it stays one); the rest become one operator.
+  std::string out;
+  out.reserve(length);
+  size_t i = 0;
+  while (i < length) {
+    char c = pattern[i];
+    if (c == '\\') {
+      out.append(pattern + i, i + 1 < length ? 2 : 1);
+      i += 2;
+    } else if (c == '[') {
+      size_t end = SkipBracket(pattern, length, i);
+      out.append(pattern + i, end - i);
+      i = end;
+    } else if (IsRepeatOp(c)) {
+      out += c;
+      size_t j = ++i;
+      bool allPlus = true, allQuery = true;
+      while (j < length && IsRepeatOp(pattern[j])) {
+        allPlus = allPlus && pattern[j] == '+';
+        allQuery = allQuery && pattern[j] == '?';
+        ++j;
+      }
+      if (j > i) out += allPlus ? '+' : allQuery ? '?' : '*';
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
 
 const char* CompileRegExpr(re_pattern_buffer* buffer, const char* pattern, size_t length,
                            bool ignoreCase, char* error, size_t errorSize) {
@@ -31,7 +98,8 @@ const char* CompileRegExpr(re_pattern_buffer* buffer, const char* pattern, size_
     buffer->translate = table;
   }
   buffer->regs_allocated = REGS_UNALLOCATED;
-  if (const char* msg = re_compile_pattern(pattern, length, buffer)) {
+  std::string collapsed = CollapseRepeatRuns(pattern, length);
+  if (const char* msg = re_compile_pattern(collapsed.data(), collapsed.size(), buffer)) {
     std::snprintf(error, errorSize, kCompileFailed, "re_compile_pattern", "pattern buffer", msg);
     ReleaseRegExpr(buffer, nullptr);
     return error;

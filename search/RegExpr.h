@@ -2,6 +2,7 @@
 // re_compile_fastmap, re_search) with the library's default syntax (re_syntax_options 0).
 #pragma once
 #include <cstddef>
+#include <string>
 #if defined(_WIN32)
 #include <gnu_regex.h>
 #else
@@ -18,6 +19,10 @@ constexpr size_t kRegExprErrorSize = 512;
 // case-folding translate table. Returns null on success, else error holding the message.
 const char* CompileRegExpr(re_pattern_buffer* buffer, const char* pattern, size_t length,
                            bool ignoreCase, char* error, size_t errorSize = kRegExprErrorSize);
+
+// The pattern with every run of stacked repetition operators (*, +, ?) after its first one
+// cut to the single operator that means the same; CompileRegExpr compiles this form.
+std::string CollapseRepeatRuns(const char* pattern, size_t length);
 
 // Frees what a compile and the searches allocated; safe on a buffer that holds nothing.
 void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs);

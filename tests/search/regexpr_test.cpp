@@ -1,6 +1,7 @@
 // Regular-expression matching through the seeker, and the adapter's compile and release.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,40 @@ TEST(RegExpr, LongLinesAndBlocks) {
   EXPECT_EQ(2, got[0].lineNo);
   EXPECT_NE(std::string::npos, got[0].text.find(M("[abc123]")));
   EXPECT_EQ((Found{1, 3, M("3 [abc9]"), false}), got[1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegExpr, StackedRepeatsAreCutToOneOperator) {
+  struct Case {
+    const char* pattern;
+    const char* compiled;
+  } cases[] = {
+      {"x*++++", "x*+"},        // at most two levels are left to compile
+      {"x++++", "x++"},         // all + stays +
+      {"x???", "x??"},          // all ? stays ?
+      {"x?+", "x?+"},           // two operators are left as they are
+      {"**+?", "**"},           // a leading * is a literal; the rest is one operator on it
+      {"\\(*+*\\)", "\\(**\\)"},
+      {"a\\*+++", "a\\*++"},    // an escaped * is an operand, not an operator
+      {"[*+?]+++", "[*+?]++"},  // operators inside a bracket expression are members
+      {"[]*+]**", "[]*+]**"},
+      {"[[:alpha:]*+]+?+", "[[:alpha:]*+]+*"},
+      {"[*+", "[*+"},           // unclosed: left for the compiler to report
+      {"ab\\", "ab\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.compiled, CollapseRepeatRuns(c.pattern, std::strlen(c.pattern))) << c.pattern;
+}
+
+TEST(RegExpr, LongOperatorStackCompilesAndMeansTheSame) {
+  // Without cutting the stack, each + doubles the compiler's work: this would not finish.
+  std::string pattern = "x*" + std::string(60, '+') + "p";
+  Lines got = SeekRe("p\nxxp\nq\n", pattern.c_str(), 0);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(M("[p]"), got[0].text);
+  EXPECT_EQ(M("[xxp]"), got[1].text);
 }
 
 }  // namespace
