@@ -9,9 +9,21 @@
 
 struct HWND__;  // HWND without <windows.h>
 
-// Removes, translates and dispatches every pending message of the window.
+// Message pumping. The engine keeps the user interface alive through PumpMessages alone (the
+// seekers call it for their pump windows every 128 lines), so the window side decides how a
+// pending message is handled by installing one hook:
+//  - with a hook set, PumpMessages(wnd) only calls hook(wnd); the hook pumps as it likes
+//    (e.g. runs dialog keys through the form layer's pre-translation) and must keep WM_QUIT;
+//  - with none, it removes, translates and dispatches every pending message of the window.
+//    A WM_QUIT taken off the queue is posted again and ends the pumping, so the program's
+//    message loop still sees it.
+// Install the hook once at start-up on the user-interface thread; nullptr restores the plain
+// loop. SetPumpHook returns the previous hook.
+using PumpHook = void (*)(HWND__* wnd);
+PumpHook SetPumpHook(PumpHook hook);
 void PumpMessages(HWND__* wnd);
-// Removes every pending message of the window without dispatching it.
+// Removes every pending message of the window without dispatching it (never the hook). A
+// WM_QUIT is kept as in PumpMessages.
 void DiscardMessages(HWND__* wnd);
 
 // Replaces an owned string copy in *slot (slot may be null: the result is then a new copy the
