@@ -2,7 +2,7 @@
 // the export: text-file check, line-end style test, buffered line reader and writer, message
 // pumping, path classification and small string routines.
 //
-// Everything here except PumpMessages/DiscardMessages (Pump.cpp) is portable C++ over the C
+// Everything here except the message pumping (Pump.cpp) is portable C++ over the C
 // run-time's descriptor calls, so the engine also builds natively for fuzzing.
 #pragma once
 #include <cstddef>
