@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One message box of the program under test, as read and answered by AnswerBox.
@@ -15,7 +16,8 @@ struct TSeenBox {
 
 class VxDriver {
  public:
-  VxDriver() = default;
+  // exeName: the program to drive, beside the test program.
+  explicit VxDriver(std::string exeName = "Vextrace.exe") : exeName_(std::move(exeName)) {}
   ~VxDriver();  // ends the program if a test left it running
   VxDriver(const VxDriver&) = delete;
   VxDriver& operator=(const VxDriver&) = delete;
@@ -65,10 +67,17 @@ class VxDriver {
   bool Close(DWORD timeoutMs = 15000);
   DWORD ExitCode() const;
   void Kill();
+  // Why the last Start, Launch or Close failed; empty after success. Also written to stderr, so
+  // that a test which fails there says why.
+  const std::string& Failure() const { return failure_; }
 
   static std::string ExeDir();  // directory of the test program, with trailing backslash
 
  private:
+  void Fail(const std::string& why);
+
+  std::string exeName_;
+  std::string failure_;
   PROCESS_INFORMATION pi_{};
   HWND main_ = nullptr;
 };
