@@ -13,7 +13,8 @@ vx_ready_prefix || exit 1
 # program.
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vx-wine-run.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
-wine "$@" 0<&0 >"$tmp/out" 2>"$tmp/err" &
+: >"$tmp/out"; : >"$tmp/err"   # there before the copies open them
+wine "$@" 0<&0 >>"$tmp/out" 2>>"$tmp/err" &
 pid=$!
 tail -q -c +1 -s 0.05 -f --pid="$pid" "$tmp/out" &
 out_copy=$!

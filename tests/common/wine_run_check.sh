@@ -20,6 +20,13 @@ has "$work/out" to-stdout "stdout"
 has "$work/err" to-stderr "stderr"
 if grep -qF to-stderr "$work/out"; then bad "stderr went to stdout"; fi
 has "$work/err" "exit status 7" "the report of a failed exit"
+# The copies start beside the program: none may miss its output (a race once lost a few in 100).
+lost=0
+for _ in $(seq 20); do
+  "$run" "$probe" out to-stdout err to-stderr >"$work/out" 2>"$work/err"
+  grep -qF to-stdout "$work/out" && grep -qF to-stderr "$work/err" || lost=$((lost + 1))
+done
+[ $lost = 0 ] || bad "output lost in $lost of 20 runs"
 
 # The probe leaves a copy of itself running for 8 s, holding whatever Wine gave it for output.
 # Once the wrapper has returned, no process but our reader may hold the pipe it wrote to.
