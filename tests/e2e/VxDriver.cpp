@@ -212,19 +212,23 @@ int VxDriver::LineCount() const {
   return static_cast<int>(n);
 }
 
-std::vector<std::string> VxDriver::Lines() const {
-  std::vector<std::string> out;
+std::string VxDriver::LineAt(int index) const {
   HWND list = Item(idcLineList);
+  DWORD_PTR len = 0;
+  SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_NORMAL, 5000, &len);
+  std::wstring w(len + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000, &got);
+  if (static_cast<LONG_PTR>(got) < 0) got = 0;
+  return Narrow(w.c_str(), static_cast<int>(got));
+}
+
+std::vector<std::string> VxDriver::Lines() const { return LastLines(LineCount()); }
+
+std::vector<std::string> VxDriver::LastLines(int n) const {
+  std::vector<std::string> out;
   int count = LineCount();
-  for (int i = 0; i < count; ++i) {
-    DWORD_PTR len = 0;
-    SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_NORMAL, 5000, &len);
-    std::wstring w(len + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000, &got);
-    if (static_cast<LONG_PTR>(got) < 0) got = 0;
-    out.push_back(Narrow(w.c_str(), static_cast<int>(got)));
-  }
+  for (int i = count - n < 0 ? 0 : count - n; i < count; ++i) out.push_back(LineAt(i));
   return out;
 }
 
@@ -266,8 +270,7 @@ bool VxDriver::WaitRunEnd(DWORD timeoutMs) {
         if (!Enabled(idcSearchString)) return false;
         int n = LineCount();
         if (n == 0) return false;
-        std::vector<std::string> lines = Lines();
-        const std::string& last = lines.back();
+        std::string last = LineAt(n - 1);
         return last.size() > 5 && last[0] == 4 && last.compare(last.size() - 4, 4, "----") == 0;
       },
       timeoutMs);

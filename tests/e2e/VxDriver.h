@@ -48,6 +48,10 @@ class VxDriver {
   // The output list, each line with its kind byte first (converted from the list's wide
   // copy, since Wine hands cross-process list texts over as UTF-16).
   std::vector<std::string> Lines() const;
+  // The last n lines (fewer when the list is shorter). Each line read costs two messages to the
+  // other process, which a busy machine makes slow: a long list is better read at its end.
+  std::vector<std::string> LastLines(int n) const;
+  std::string LineAt(int index) const;
   int LineCount() const;
   std::vector<std::string> ComboItems(int id) const;
   std::string StatusText() const;
