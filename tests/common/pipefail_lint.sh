@@ -16,7 +16,7 @@ found=0
 while IFS= read -r -d '' f; do
   grep -qE '^[^#]*set (-[a-zA-Z]*o|-o) pipefail' "$root/$f" || continue
   # a pipe (not ||) into such a reader, outside comments
-  if grep -nE '^[^#]*([^|]|^)\|[[:space:]]*(head|grep[[:space:]]+(-[a-zA-Z]*[qml]|--quiet|--max-count|--files-with))' "$root/$f"; then
+  if grep -nE '^[^#]*([^|]|^)\|[[:space:]]*(head([[:space:];|)]|$)|grep[[:space:]]+(-[a-zA-Z]*[qml]|--quiet|--max-count|--files-with))' "$root/$f"; then
     echo "^ $f: a pipe into a reader that may stop before the writer ends, under pipefail"
     found=1
   fi
