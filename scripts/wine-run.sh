@@ -16,9 +16,9 @@ trap 'rm -rf "$tmp"' EXIT
 : >"$tmp/out"; : >"$tmp/err"   # there before the copies open them
 wine "$@" 0<&0 >>"$tmp/out" 2>>"$tmp/err" &
 pid=$!
-tail -q -c +1 -s 0.05 -f --pid="$pid" "$tmp/out" &
+tail -q -c +1 -s 0.01 -f --pid="$pid" "$tmp/out" &
 out_copy=$!
-tail -q -c +1 -s 0.05 -f --pid="$pid" "$tmp/err" >&2 &
+tail -q -c +1 -s 0.01 -f --pid="$pid" "$tmp/err" >&2 &
 err_copy=$!
 wait "$pid"
 status=$?
