@@ -173,6 +173,7 @@ int TTextSwap::SeekFile(const char* fileName, const char* searchText, uint32_t o
   if (!Work_ || !path || !*path) {
     CloseInput();
     if (Work_) ReportError("No 'grep' %s has been specified", "file path");
+    else ReportNoMemory();
     return 0;
   }
   if (SkipAsInput(path)) {
