@@ -47,7 +47,7 @@ check() {
   for f in "$work/orig"/*; do
     LC_ALL=C sed "$expr" "$f" > "$work/want"
     if ! cmp -s "$work/want" "$d/$(basename "$f")"; then
-      echo "MISMATCH $name: $(basename "$f") $(cmp "$work/want" "$d/$(basename "$f")" 2>&1 | head -1)"
+      echo "MISMATCH $name: $(basename "$f") $(cmp "$work/want" "$d/$(basename "$f")" 2>&1 | sed -n 1p)"
       bad=1
     fi
   done
