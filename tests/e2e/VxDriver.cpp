@@ -98,10 +98,15 @@ bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
         return main_ != nullptr || !Running();
       },
       timeoutMs);
-  if (main_) return true;
+  if (main_) {
+    // The window shows while it is being made (its placement is applied before its controls
+    // exist and its settings are read): ready once its message loop answers.
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &ignored)) return true;
+  }
   char why[200];
   if (Running()) {
-    std::snprintf(why, sizeof why, "%s showed no main window within %lu ms", exeName_.c_str(), timeoutMs);
+    std::snprintf(why, sizeof why, "%s showed no answering main window within %lu ms", exeName_.c_str(), timeoutMs);
   } else {
     DWORD code = ExitCode();
     std::snprintf(why, sizeof why, "%s ended before it showed its main window, exit code 0x%08lX%s",
@@ -116,7 +121,8 @@ bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
 
 void VxDriver::Fail(const std::string& why) {
   failure_ = why;
-  std::fprintf(stderr, "VxDriver: %s\n", why.c_str());
+  std::fprintf(stderr, "VxDriver: %s
+", why.c_str());
   std::fflush(stderr);
 }
 
@@ -204,7 +210,6 @@ bool VxDriver::ClickToolButton(int index) {
   return true;
 }
 
-void VxDriver::Command(int id) { PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
 int VxDriver::LineCount() const {
   DWORD_PTR n = 0;

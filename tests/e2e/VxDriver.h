@@ -23,7 +23,8 @@ class VxDriver {
   VxDriver& operator=(const VxDriver&) = delete;
 
   // Starts Vextrace.exe (which lies beside the test program) with workDir as its current
-  // directory and waits until its main window is shown. False on time-out.
+  // directory and waits until its main window is shown and its message loop runs. False on
+  // time-out.
   bool Start(const std::string& workDir, DWORD timeoutMs = 20000);
   // Starts it without waiting for anything (a second instance asks first).
   bool Launch(const std::string& workDir);
@@ -40,8 +41,6 @@ class VxDriver {
 
   // Posts a key press (down and up) to the edit field of a combo box, or to the window itself.
   void PressKey(int id, UINT vk, bool ctrl = false, bool shift = false);
-  // Posts a command of the action list (as a menu item or tool button does).
-  void Command(int id);
   // Clicks the tool bar's button at index (separators count) with the mouse, as a user does.
   bool ClickToolButton(int index);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -543,3 +544,162 @@ TEST_F(FormLayer, DemoForm) {
 }
 
 }  // namespace
+
+namespace {
+
+void CALLBACK QuitAfterTimeout(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PostQuitMessage(99);
+}
+
+// Work inside the main loop that ends the program and then pumps with a loop of its own that
+// takes the WM_QUIT away.
+void CALLBACK TerminateAndSwallowTheQuit(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  Application().Terminate(3);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+// Shows a form and waits until it is the active window (the window manager answers late).
+void ShowActive(TForm& form) {
+  form.Show();
+  for (int i = 0; i < 100 && GetActiveWindow() != form.Handle(); ++i) {
+    Application().ProcessMessages();
+    Sleep(10);
+  }
+  Application().ProcessMessages();
+}
+
+}  // namespace
+
+// The pump of long work (a search run) lets a modeless dialog's keys work as in the main loop.
+TEST_F(FormLayer, RunPumpHandlesDialogKeys) {
+  TestForm owner;
+  struct {
+    const char* what;
+    UINT msg;
+    WPARAM key;
+    LPARAM lp;
+    int focusOn;  // expected focus afterwards (0: not the edit)
+    int okClicks, cancelClicks;
+  } cases[] = {
+      {"Tab moves on", WM_KEYDOWN, VK_TAB, 0x000F0001, 0, 0, 0},
+      {"Enter clicks the default button", WM_KEYDOWN, VK_RETURN, 0x001C0001, idEdit, 1, 0},
+      {"Esc clicks the cancel button", WM_KEYDOWN, VK_ESCAPE, 0x00010001, idEdit, 0, 1},
+      {"Alt+letter focuses the label's control", WM_SYSCHAR, 'e', 0x20000001, idCombo, 0, 0},
+  };
+  for (auto& c : cases) {
+    TestForm dialog(&owner, false);
+    int cancels = 0;
+    dialog.Get<TButton>(idCancel)->ModalResult = mrNone;
+    dialog.Get<TButton>(idCancel)->OnClick = [&](TControl&) { ++cancels; };
+    ShowActive(dialog);
+    HWND edit = dialog.Control(idEdit)->Handle();
+    dialog.Control(idEdit)->SetFocus();
+    ASSERT_EQ(edit, GetFocus()) << c.what;
+    PostMessageA(edit, c.msg, c.key, c.lp);
+    EXPECT_TRUE(Application().PumpMessages(dialog.Handle())) << c.what;
+    HWND focus = GetFocus();
+    char cls[64] = "";
+    GetClassNameA(focus, cls, sizeof cls);
+    if (c.focusOn) {
+      EXPECT_TRUE(dialog.Control(c.focusOn)->Focused()) << c.what << " " << cls;
+    } else {
+      EXPECT_NE(edit, focus) << c.what;
+      EXPECT_TRUE(IsChild(dialog.Handle(), focus)) << c.what << " " << cls;
+    }
+    EXPECT_EQ(c.okClicks, dialog.okClicks) << c.what;
+    EXPECT_EQ(c.cancelClicks, cancels) << c.what;
+  }
+}
+
+// A WM_QUIT met by the pump stays for the loop that owns it, whatever window the pump serves.
+TEST_F(FormLayer, RunPumpKeepsTheQuitMessage) {
+  TestForm form;
+  form.Show();
+  for (HWND filter : {static_cast<HWND>(nullptr), form.Handle()}) {
+    PostQuitMessage(7);
+    EXPECT_FALSE(Application().PumpMessages(filter));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << filter;
+    EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
+    EXPECT_EQ(7u, msg.wParam);
+  }
+  // A loop outside the form layer that swallowed the quit of a Terminate does not keep the
+  // program running: Run ends as soon as it has control again.
+  SetTimer(nullptr, 0, 10, &TerminateAndSwallowTheQuit);
+  UINT_PTR guard = SetTimer(nullptr, 0, 5000, &QuitAfterTimeout);
+  EXPECT_EQ(3, Application().Run());
+  KillTimer(nullptr, guard);
+  EXPECT_FALSE(Application().Terminated());
+}
+
+// Long items (a whole found line, a long list of start locations) read back whole and exact.
+TEST_F(FormLayer, LongListItemsReadBackWhole) {
+  TestForm form;
+  auto* list = form.Get<TOwnerDrawList>(idList);
+  auto* combo = form.Get<TComboBox>(idCombo);
+  for (size_t size : {511u, 512u, 600u, 2047u, 5000u}) {
+    std::string item = "\x02" + std::string(size - 6, 'x') + "\x03\xE9\x04 z";
+    list->Clear();
+    ASSERT_EQ(0, list->Add(item.c_str()));
+    EXPECT_EQ(item, list->Item(0)) << size;
+    std::vector<char> buf(size + 1);
+    EXPECT_EQ(static_cast<int>(size), list->GetItem(0, buf.data(), static_cast<int>(buf.size()))) << size;
+    EXPECT_EQ(item, std::string(buf.data())) << size;
+    EXPECT_EQ(99, list->GetItem(0, buf.data(), 100)) << size;
+    EXPECT_EQ(item.substr(0, 99), std::string(buf.data())) << size;
+    combo->Clear();
+    combo->Add(item.c_str());
+    EXPECT_EQ(item, combo->Item(0)) << size;
+  }
+}
+
+// A minimum size larger than the window (a placement stored at a smaller dpi) grows the window,
+// or the rectangle a maximized one comes back to; it never exceeds the work area.
+TEST_F(FormLayer, MinimumSizeGrowsTheWindowWithinTheWorkArea) {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int workW = work.right - work.left, workH = work.bottom - work.top;
+  struct {
+    const char* what;
+    bool maximized;
+    RECT start;  // window rectangle
+    int minW, minH;
+    int expectW, expectH;
+  } cases[] = {
+      {"smaller: grows in place", false, {20, 30, 420, 330}, 600, 500, 600, 500},
+      {"large enough: unchanged", false, {20, 30, 820, 630}, 600, 500, 800, 600},
+      {"near the corner: moved back inside", false, {workW - 300, workH - 200, workW - 100, workH - 100}, 600, 500,
+       600, 500},
+      {"beyond the work area: as big as the work area", false, {0, 0, 400, 300}, workW + 500, workH + 500, workW,
+       workH},
+      {"maximized: the normal rectangle grows", true, {20, 30, 420, 330}, 600, 500, 600, 500},
+  };
+  for (auto& c : cases) {
+    TestForm form;
+    form.Show();
+    SetWindowPos(form.Handle(), nullptr, c.start.left, c.start.top, c.start.right - c.start.left,
+                 c.start.bottom - c.start.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.maximized) form.Maximize();
+    form.SetMinSize(c.minW, c.minH);
+    EXPECT_EQ(std::min(c.minW, workW), form.MinWidth()) << c.what;
+    EXPECT_EQ(std::min(c.minH, workH), form.MinHeight()) << c.what;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(form.Handle(), &wp);
+    EXPECT_EQ(c.maximized, form.IsMaximized()) << c.what;
+    const RECT& r = wp.rcNormalPosition;
+    EXPECT_EQ(c.expectW, r.right - r.left) << c.what;
+    EXPECT_EQ(c.expectH, r.bottom - r.top) << c.what;
+    EXPECT_GE(r.left, 0) << c.what;
+    EXPECT_GE(r.top, 0) << c.what;
+    EXPECT_LE(r.right, workW) << c.what;
+    EXPECT_LE(r.bottom, workH) << c.what;
+    if (!c.maximized && c.start.right <= workW - 200) {
+      EXPECT_EQ(c.start.left, r.left) << c.what;  // room enough: it keeps its corner
+    }
+  }
+}
