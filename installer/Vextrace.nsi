@@ -1,5 +1,6 @@
 ; Setup program for Vextrace. The build makes it from the release folder (installer/CMakeLists.txt):
-;   makensis -DVERSION=1.2.3.4 -DSTAGE=<release folder> -DOUTFILE=<setup.exe> -DICON=<icon> Vextrace.nsi
+;   makensis -DVERSION=1.2.3.4 -DSTAGE=<release folder> -DOUTFILE=<setup.exe> [-DICON=<icon>]
+;            [-DPLUGINS_NSH=<File lines of the plug-ins>] Vextrace.nsi
 ; It runs silently with /S, and /D=<folder> (the last argument, unquoted) picks the target folder.
 ;
 ; What it puts on the machine is exactly what VXUninst.exe takes away or names:
@@ -46,6 +47,7 @@ VIAddVersionKey /LANG=1033 "CompanyName" "${MAKER}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) ${MAKER}"
 
 !ifdef ICON
   !define MUI_ICON "${ICON}"
@@ -77,7 +79,9 @@ Section "${PRODUCT}" SecMain
   File "${STAGE}/Vextrace.chm"
   File "${STAGE}/VXUninst.exe"
   ; The editor plug-ins of this build (none when the build has none).
-  File /nonfatal "${STAGE}/*.dll"
+  !ifdef PLUGINS_NSH
+    !include "${PLUGINS_NSH}"
+  !endif
 
   ; Shortcuts start in the program folder ($OUTDIR), where the help file lies.
   SetShellVarContext all
