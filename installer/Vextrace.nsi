@@ -53,6 +53,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) ${MAKER}"
   !define MUI_ICON "${ICON}"
 !endif
 !define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !define MUI_WELCOMEPAGE_TEXT "This will install ${PRODUCT} ${VERSION}, the graphical grep with global search and replace, on your computer.$\r$\n$\r$\nPlease close ${PRODUCT} if it is running, then click Next to continue."
 !define MUI_FINISHPAGE_TEXT "${PRODUCT} ${VERSION} has been installed. Start it from the ${PRODUCT} shortcut on the desktop or in the Start menu.$\r$\n$\r$\nTo remove it again, use Apps (or Programs and Features) in the Control Panel, or run VXUninst.exe in its folder."
 
