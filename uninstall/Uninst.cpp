@@ -64,7 +64,9 @@ enum TDirSource { dirMissing, dirRead, dirTooLong, dirUnreadable, dirNotDirector
 TDirSource ReadProgramDir(char* buffer) {
   TDirSource source = dirMissing;
   SetCurrentHKEY(kHkeyCurrentUser);
-  if (_SetCurrentSubKey(kRegProductKey, -1, 0, 0) != kRegOk) return source;
+  long opened = _SetCurrentSubKey(kRegProductKey, -1, 0, 0);
+  if (opened == kRegNotFound) return dirMissing;
+  if (opened != kRegOk) return dirUnreadable;  // there, but closed to us: no guessing elsewhere
   short size = GetRegValueSize(kDirValue);
   if (size > kUninstPathSize) {
     source = dirTooLong;

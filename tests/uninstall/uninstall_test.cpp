@@ -299,6 +299,7 @@ TEST_F(UninstTest, ExecutableIsDeletedFromTheStoredDirectoryOnly) {
     std::string buffer;
     std::vector<std::string> boxes;  // the error boxes titled "Vextrace"
     bool appExeLeft, cwdExeLeft;
+    long openFails = 0;  // the system's answer to opening the product key, when forced
   };
   const Case cases[] = {
       {"stored dir", text, app, true, true, 1, app, {}, false, true},
@@ -311,6 +312,7 @@ TEST_F(UninstTest, ExecutableIsDeletedFromTheStoredDirectoryOnly) {
       {"a file, not a dir", text, file, true, true, 0, kUnknown, {NotDir(file)}, true, true},
       {"dir gone", text, tree_.Sub("gone"), true, true, 0, kUnknown, {NotDir(tree_.Sub("gone"))}, true, true},
       {"wrong value type", dword, "", true, true, 0, kUnknown, {kUnreadable}, true, true},
+      {"key closed to us", text, app, true, true, 0, kUnknown, {kUnreadable}, true, true, ERROR_ACCESS_DENIED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,8 +326,10 @@ TEST_F(UninstTest, ExecutableIsDeletedFromTheStoredDirectoryOnly) {
     if (c.exeInCwd) cwd_.Write("Vextrace.exe");
 
     MsgBoxRecorder rec;
+    RegFailApiForTests(kRegApiOpen, c.openFails);
     char buffer[kUninstPathSize] = "";
     EXPECT_EQ(c.result, RemoveExecutable(buffer));
+    RegFailApiForTests(kRegApiOpen, 0);
     EXPECT_EQ(c.buffer, buffer);
     std::vector<std::string> ours;
     for (const RecordedBox& b : rec.boxes)
