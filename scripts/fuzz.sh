@@ -1,35 +1,55 @@
 #!/bin/bash
 # Builds the core's portable part natively with clang under libFuzzer, ASan and UBSan (the
 # project in tests/fuzz, which takes its file list from cmake/VxCoreFiles.cmake) and runs the
-# fuzz target for a bounded time. Exits non-zero when anything is found.
+# fuzz targets (search engine, replace engine) for a bounded time each. Exits non-zero when anything is found.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VX_BUILD_DIR:-$root/build}/fuzz
 secs=${VX_FUZZ_SECONDS:-60}
-mkdir -p "$out/corpus"
+mkdir -p "$out"
 CXX=${CXX_FUZZ:-clang++-14}
 command -v "$CXX" >/dev/null || CXX=clang++
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 { cmake -S "$root/tests/fuzz" -B "$out" "${generator[@]}" -DCMAKE_CXX_COMPILER="$(command -v "$CXX")" \
-        -DCMAKE_BUILD_TYPE= && cmake --build "$out" --target fuzz_engine -j2; } >"$out/build.log" 2>&1 || {
+        -DCMAKE_BUILD_TYPE= && cmake --build "$out" --target fuzz_engine fuzz_swap -j2; } >"$out/build.log" 2>&1 || {
   tail -30 "$out/build.log"
   echo "native build of the core failed (a core file that calls Windows itself belongs in"
   echo "VX_CORE_WINDOWS_FILES in cmake/VxCoreFiles.cmake)"
   exit 1
 }
-# A few seeds: plain, ignore case, whole word, regex, long line, CR line ends.
-seed() { printf "$2" > "$out/corpus/$1"; }
-seed plain '\x00\x10foo\nfoo bar\nxfoo foo\n'
-seed icase '\x01\x05AB\nab aB\r\nAb\n\r\rab'
-seed word '\x02\x20-a\n-a-a foo_a -a\n'
-seed regex '\x10\x08a\\(b\\|c\\)*d\nabcbd acd\n\nad\n'
-seed allre '\x30\x03x*\na c\n\nabc'
-echo "fuzzing the search engine for ${secs}s"
-"$out/fuzz_engine" -max_total_time="$secs" -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
-  -artifact_prefix="$out/" "$out/corpus" 2>"$out/fuzz.log" || {
-  tail -40 "$out/fuzz.log"
-  echo "fuzzing found a problem (see $out/fuzz.log)"
-  exit 1
+# Runs one fuzz target for the bounded time over its seed corpus (seed NAME BYTES ... pairs).
+run_target() {
+  local target=$1; shift
+  local corpus="$out/corpus-$target"
+  mkdir -p "$corpus"
+  while [ $# -gt 1 ]; do printf "$2" > "$corpus/$1"; shift 2; done
+  echo "fuzzing $target for ${secs}s"
+  "$out/$target" -max_total_time="$secs" -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
+    -artifact_prefix="$out/$target-" "$corpus" 2>"$out/$target.log" || {
+    tail -40 "$out/$target.log"
+    echo "fuzzing $target found a problem (see $out/$target.log)"
+    return 1
+  }
+  tail -2 "$out/$target.log"
 }
-tail -2 "$out/fuzz.log"
+
+status=0
+# The search engine: plain, ignore case, whole word, regex, long line, CR line ends.
+run_target fuzz_engine \
+  plain '\x00\x10foo\nfoo bar\nxfoo foo\n' \
+  icase '\x01\x05AB\nab aB\r\nAb\n\r\rab' \
+  word '\x02\x20-a\n-a-a foo_a -a\n' \
+  regex '\x10\x08a\\(b\\|c\\)*d\nabcbd acd\n\nad\n' \
+  allre '\x30\x03x*\na c\n\nabc' || status=1
+# The replace engine's write path: plain, ignore case and whole word with backups, asking with
+# skips, CR line ends, NULs. It works in folders of its own under /tmp.
+rm -rf /tmp/vx_fuzz_swap_*
+run_target fuzz_swap \
+  plain '\x00\x00foo\nbar\nfoo x\nxfoo foo' \
+  icase '\x21\x00AB\nx\nab aB\r\nAb\n\r\rab' \
+  word '\x02\x00-a\n+\n-a-a foo_a -a\n' \
+  ask '\xc0\x05o\nOO\nfoo\r\nboo\0oo\n\r' \
+  empty '\x80\x00foo\n\nafoob\nfoo' || status=1
+rm -rf /tmp/vx_fuzz_swap_*
+exit $status

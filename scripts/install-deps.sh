@@ -6,7 +6,7 @@ pkgs=(wine wine64 fonts-wine fonts-liberation g++-mingw-w64-x86-64-posix gcc-min
       imagemagick ghostscript openbox clang libclang-rt-14-dev grep nsis)
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = 'install ok installed' ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"

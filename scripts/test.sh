@@ -11,8 +11,7 @@ source "$root/scripts/wine-env.sh"
 export WINEPREFIX=$VX_BUILD_DIR/wineprefix-test     # throwaway: made anew for every run
 vx_fresh_prefix
 vx_ensure_display
-vx_warm_server
-pgrep -n -x wineserver > "$WINEPREFIX/.vx-warm" || true
+vx_ready_prefix     # the server and Wine's services start here, on none of the tests' pipes
 
 status=0
 # Native fuzzing of the portable engine (bounded time) when its script is there.

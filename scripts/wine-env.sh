@@ -13,8 +13,11 @@ export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/vx-wineprefix-$(id -u)}
 vx_make_template() {
   local t=$VX_WINE_TEMPLATE
   [ -f "$t/.vx-ready" ] && return 0
-  rm -rf "$t.tmp"; mkdir -p "$t.tmp"
-  ( export WINEPREFIX=$t.tmp
+  mkdir -p "$(dirname "$t")"
+  # Made under a name of its own and renamed when complete: callers that start side by side
+  # never see, or remove, each other's half-made prefix.
+  local tmp; tmp=$(mktemp -d "$t.tmp.XXXXXX") || return 1
+  ( export WINEPREFIX=$tmp
     wineboot -i >/dev/null 2>&1 </dev/null
     wineserver -w
     # Debian's wine does not find its own fonts: copy them in
@@ -36,8 +39,10 @@ REGEDIT4
 REG
     wine regedit /S 'Z:'"$(echo "$WINEPREFIX/vx-settings.reg" | tr / '\\')" >/dev/null 2>&1 </dev/null
     wineserver -w )
-  touch "$t.tmp/.vx-ready"
-  rm -rf "$t"; mv "$t.tmp" "$t"
+  touch "$tmp/.vx-ready"
+  [ -e "$t" ] && [ ! -f "$t/.vx-ready" ] && rm -rf "$t"   # a broken one
+  mv -T "$tmp" "$t" 2>/dev/null || rm -rf "$tmp"        # someone else's came first
+  [ -f "$t/.vx-ready" ]
 }
 
 vx_fresh_prefix() {
@@ -65,4 +70,25 @@ vx_ensure_display() {
 vx_warm_server() {
   wineserver -p >/dev/null 2>&1 </dev/null
   wine cmd /c exit >/dev/null 2>&1 </dev/null
+}
+
+# Makes the prefix when it is missing, and starts and warms its server when none runs, so that
+# Wine's own long-lived processes (server, services) start here, on no caller's pipes. Callers
+# that start side by side (ctest -j) take turns on a lock beside the prefix: one warms, the others
+# find the server running. Whether one runs is asked of wineserver itself: `wineserver -p` exits
+# with status 2 when the prefix has a server already, and starts a persistent one otherwise.
+vx_ready_prefix() {
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # -o: the lock stays with flock, never with a server started under it
+  flock -o "$WINEPREFIX.lock" bash -c 'source "$1/wine-env.sh"; _vx_ready_prefix_locked' _ "$_vx_here"
+}
+
+_vx_ready_prefix_locked() {
+  [ -f "$WINEPREFIX/.vx-ready" ] || vx_fresh_prefix || return 1
+  wineserver -p >/dev/null 2>&1 </dev/null
+  case $? in
+    0) wine cmd /c exit >/dev/null 2>&1 </dev/null ;;
+    2) ;;  # running already
+    *) echo "wine-env: cannot start wineserver for $WINEPREFIX" >&2; return 1 ;;
+  esac
 }

@@ -1,13 +1,42 @@
 #!/bin/bash
-# ctest's emulator: runs one Windows exe under Wine in the prepared prefix.
+# ctest's emulator: runs one Windows program under Wine in the prepared prefix, passes its exit
+# status on, and says why when it ends in a way that explains itself poorly.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine-env.sh"
-[ -f "$WINEPREFIX/.vx-ready" ] || vx_fresh_prefix
 vx_ensure_display
-# A cold wineserver keeps the first process's stderr open: warm it once, off our pipes.
-warm="$WINEPREFIX/.vx-warm"
-if ! { [ -f "$warm" ] && kill -0 "$(cat "$warm")" 2>/dev/null; }; then
-  vx_warm_server
-  pgrep -n -x wineserver > "$warm" 2>/dev/null || true
+vx_ready_prefix || exit 1
+
+# Wine hands its Unix stderr down to every process it starts, a console child gets stdout as well,
+# and some of them outlive the program: the desktop process stays until a second after the last
+# window of any program has gone. Given ctest's pipes, such a process would keep the test running
+# long after its end. So Wine writes into files, copied out as they grow; the copies end with the
+# program.
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vx-wine-run.XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+: >"$tmp/out"; : >"$tmp/err"   # there before the copies open them
+wine "$@" 0<&0 >>"$tmp/out" 2>>"$tmp/err" &
+pid=$!
+tail -q -c +1 -s 0.01 -f --pid="$pid" "$tmp/out" &
+out_copy=$!
+tail -q -c +1 -s 0.01 -f --pid="$pid" "$tmp/err" >&2 &
+err_copy=$!
+wait "$pid"
+status=$?
+wait "$out_copy" "$err_copy"
+
+# Wine passes on the low byte of a Windows exit code: name the usual ways a program fails to
+# start or dies, which otherwise end a test with no word of their own.
+if [ "$status" -ne 0 ]; then
+  case $status in
+    53) why='0xC0000135: the program or a DLL it imports was not found' ;;
+    57) why='0xC0000139: a DLL lacks a function the program imports' ;;
+    66) why='0xC0000142: a DLL failed to initialise' ;;
+    123) why='0xC000007B: not a valid x86_64 image' ;;
+    5) why='0xC0000005 (access violation) if it crashed' ;;
+    253) why='0xC00000FD (stack overflow) if it crashed' ;;
+    9) why='0xC0000409 (fast fail or buffer overrun) if it crashed' ;;
+    *) why='' ;;
+  esac
+  echo "wine-run: $1 ended with exit status $status${why:+ ($why)}" >&2
 fi
-exec wine "$@"
+exit "$status"

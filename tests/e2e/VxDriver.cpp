@@ -48,6 +48,15 @@ HWND FindTopWindow(DWORD pid, const char* cls, const char* title, bool visibleOn
   return c.found;
 }
 
+std::string SystemText(DWORD code) {
+  char text[512] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                 sizeof text, nullptr);
+  std::string s = text;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
 void RemoveTree(const std::string& dir) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
@@ -83,24 +92,46 @@ std::string VxDriver::ExeDir() {
 bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
   if (!Launch(workDir)) return false;
   DWORD pid = pi_.dwProcessId;
-  bool ok = WaitFor(
+  WaitFor(
       [&] {
         main_ = FindTopWindow(pid, "TMainFrm", nullptr, true);
         return main_ != nullptr || !Running();
       },
       timeoutMs);
-  return ok && main_ != nullptr;
+  if (main_) return true;
+  char why[200];
+  if (Running()) {
+    std::snprintf(why, sizeof why, "%s showed no main window within %lu ms", exeName_.c_str(), timeoutMs);
+  } else {
+    DWORD code = ExitCode();
+    std::snprintf(why, sizeof why, "%s ended before it showed its main window, exit code 0x%08lX%s",
+                  exeName_.c_str(), code,
+                  code == 0xC0000135 ? " (a DLL it imports was not found)"
+                  : code == 0xC0000139 ? " (a DLL lacks a function it imports)"
+                                       : "");
+  }
+  Fail(why);
+  return false;
+}
+
+void VxDriver::Fail(const std::string& why) {
+  failure_ = why;
+  std::fprintf(stderr, "VxDriver: %s\n", why.c_str());
+  std::fflush(stderr);
 }
 
 bool VxDriver::Launch(const std::string& workDir) {
   Kill();
-  std::string exe = ExeDir() + "Vextrace.exe";
+  failure_.clear();
+  std::string exe = ExeDir() + exeName_;
   std::string cmd = "\"" + exe + "\"";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
                       workDir.empty() ? nullptr : workDir.c_str(), &si, &pi_)) {
+    DWORD err = GetLastError();
     pi_ = PROCESS_INFORMATION{};
+    Fail("cannot start " + exe + ": error " + std::to_string(err) + ", " + SystemText(err));
     return false;
   }
   return true;
@@ -181,19 +212,23 @@ int VxDriver::LineCount() const {
   return static_cast<int>(n);
 }
 
-std::vector<std::string> VxDriver::Lines() const {
-  std::vector<std::string> out;
+std::string VxDriver::LineAt(int index) const {
   HWND list = Item(idcLineList);
+  DWORD_PTR len = 0;
+  SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_NORMAL, 5000, &len);
+  std::wstring w(len + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000, &got);
+  if (static_cast<LONG_PTR>(got) < 0) got = 0;
+  return Narrow(w.c_str(), static_cast<int>(got));
+}
+
+std::vector<std::string> VxDriver::Lines() const { return LastLines(LineCount()); }
+
+std::vector<std::string> VxDriver::LastLines(int n) const {
+  std::vector<std::string> out;
   int count = LineCount();
-  for (int i = 0; i < count; ++i) {
-    DWORD_PTR len = 0;
-    SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_NORMAL, 5000, &len);
-    std::wstring w(len + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000, &got);
-    if (static_cast<LONG_PTR>(got) < 0) got = 0;
-    out.push_back(Narrow(w.c_str(), static_cast<int>(got)));
-  }
+  for (int i = count - n < 0 ? 0 : count - n; i < count; ++i) out.push_back(LineAt(i));
   return out;
 }
 
@@ -235,8 +270,7 @@ bool VxDriver::WaitRunEnd(DWORD timeoutMs) {
         if (!Enabled(idcSearchString)) return false;
         int n = LineCount();
         if (n == 0) return false;
-        std::vector<std::string> lines = Lines();
-        const std::string& last = lines.back();
+        std::string last = LineAt(n - 1);
         return last.size() > 5 && last[0] == 4 && last.compare(last.size() - 4, 4, "----") == 0;
       },
       timeoutMs);
@@ -262,8 +296,10 @@ bool VxDriver::AnswerBox(const char* title, int button, TSeenBox* seen, DWORD ti
 
 bool VxDriver::Close(DWORD timeoutMs) {
   if (!pi_.hProcess) return true;
+  failure_.clear();
   PostMessageA(main_, WM_CLOSE, 0, 0);
   bool ended = WaitForSingleObject(pi_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  if (!ended) Fail(exeName_ + " did not end within " + std::to_string(timeoutMs) + " ms of closing its main window");
   return ended;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One message box of the program under test, as read and answered by AnswerBox.
@@ -15,7 +16,8 @@ struct TSeenBox {
 
 class VxDriver {
  public:
-  VxDriver() = default;
+  // exeName: the program to drive, beside the test program.
+  explicit VxDriver(std::string exeName = "Vextrace.exe") : exeName_(std::move(exeName)) {}
   ~VxDriver();  // ends the program if a test left it running
   VxDriver(const VxDriver&) = delete;
   VxDriver& operator=(const VxDriver&) = delete;
@@ -46,6 +48,10 @@ class VxDriver {
   // The output list, each line with its kind byte first (converted from the list's wide
   // copy, since Wine hands cross-process list texts over as UTF-16).
   std::vector<std::string> Lines() const;
+  // The last n lines (fewer when the list is shorter). Each line read costs two messages to the
+  // other process, which a busy machine makes slow: a long list is better read at its end.
+  std::vector<std::string> LastLines(int n) const;
+  std::string LineAt(int index) const;
   int LineCount() const;
   std::vector<std::string> ComboItems(int id) const;
   std::string StatusText() const;
@@ -65,10 +71,17 @@ class VxDriver {
   bool Close(DWORD timeoutMs = 15000);
   DWORD ExitCode() const;
   void Kill();
+  // Why the last Start, Launch or Close failed; empty after success. Also written to stderr, so
+  // that a test which fails there says why.
+  const std::string& Failure() const { return failure_; }
 
   static std::string ExeDir();  // directory of the test program, with trailing backslash
 
  private:
+  void Fail(const std::string& why);
+
+  std::string exeName_;
+  std::string failure_;
   PROCESS_INFORMATION pi_{};
   HWND main_ = nullptr;
 };

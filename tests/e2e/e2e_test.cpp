@@ -96,11 +96,11 @@ TEST_F(E2eTest, StopEndsALongRun) {
   ASSERT_TRUE(VxDriver::WaitFor([&] { return !app_.Enabled(idcSearchString) && app_.LineCount() > 0; }, 20000));
   ASSERT_TRUE(app_.ClickToolButton(3));  // save, print, separator, search/stop
   ASSERT_TRUE(app_.WaitRunEnd(30000));
-  std::vector<std::string> lines = app_.Lines();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(Line(4, "*********** USER ABORTED SEARCH ! ***********"), lines[lines.size() - 3]);
-  EXPECT_EQ(Line(4, ""), lines[lines.size() - 2]);
-  EXPECT_LT(lines.size(), 8u * 80000u);  // it did not run to the end
+  std::vector<std::string> lines = app_.LastLines(3);  // all of them would take seconds to read
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ(Line(4, "*********** USER ABORTED SEARCH ! ***********"), lines[0]);
+  EXPECT_EQ(Line(4, ""), lines[1]);
+  EXPECT_LT(app_.LineCount(), 8 * 80000);  // it did not run to the end
   ASSERT_TRUE(app_.Close());
 }
 

@@ -79,18 +79,24 @@ class Surroundings {
     SetEnvironmentVariableA("PATH", path_.c_str());
     if (!empty_.empty()) RemoveDirectoryA(empty_.c_str());
   }
-  // An empty folder of our own as current directory.
-  std::string EnterEmptyFolder() {
+  // A new, empty folder of our own as current directory.
+  testing::AssertionResult EnterEmptyFolder() {
     char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    empty_ = std::string(temp) + "vx-help-empty-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(empty_.c_str(), nullptr);
-    SetCurrentDirectoryA(empty_.c_str());
-    return empty_;
+    if (!GetTempPathA(sizeof(temp), temp)) return Failed("GetTempPath", "");
+    std::string dir = std::string(temp) + "vx-help-empty-" + std::to_string(GetCurrentProcessId()) + "-" +
+                      std::to_string(GetTickCount());
+    if (!CreateDirectoryA(dir.c_str(), nullptr)) return Failed("CreateDirectory", dir);
+    empty_ = dir;
+    if (!SetCurrentDirectoryA(dir.c_str())) return Failed("SetCurrentDirectory", dir);
+    return testing::AssertionSuccess();
   }
   void PrependPath(const std::string& dir) { SetEnvironmentVariableA("PATH", (dir + ";" + path_).c_str()); }
 
  private:
+  static testing::AssertionResult Failed(const char* call, const std::string& arg) {
+    DWORD error = GetLastError();
+    return testing::AssertionFailure() << call << " " << arg << " failed, error " << error;
+  }
   std::string cwd_, path_, empty_;
 };
 
@@ -218,13 +224,14 @@ TEST_F(HelpTest, HelpFileInCurrentDirectorySurvivesChangesOfDirectory) {
   EXPECT_STRCASEEQ(chm.c_str(), HelpFilePath());
   ASSERT_NE(nullptr, HelpControlPath());
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(HelpControlPath()));
-  here.EnterEmptyFolder();
+  ASSERT_TRUE(here.EnterEmptyFolder());
+  ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("Vextrace.chm")) << "still in the help file's folder";
   EXPECT_STRCASEEQ((chm + "::/HTML_Files\\Commit_window.htm").c_str(), Target("Commit_window.htm").c_str());
   EXPECT_STRCASEEQ(chm.c_str(), Target(nullptr).c_str());
 }
 
 TEST_F(HelpTest, HelpFileOnSearchPathIsNamedInFull) {
-  here.EnterEmptyFolder();
+  ASSERT_TRUE(here.EnterEmptyFolder());
   here.PrependPath(ChmDir());
   ASSERT_TRUE(InitHelp());
   EXPECT_TRUE(boxes.boxes.empty());
@@ -247,7 +254,7 @@ TEST_F(HelpTest, TargetThatWouldNotFitIsRefused) {
 }
 
 TEST_F(HelpTest, MissingHelpFileIsReportedOnceThenEveryRequestSaysNotLoaded) {
-  here.EnterEmptyFolder();
+  ASSERT_TRUE(here.EnterEmptyFolder());
   EXPECT_FALSE(InitHelp());
   EXPECT_FALSE(HelpAvailable());
   ASSERT_EQ(1u, boxes.boxes.size());

@@ -4,19 +4,23 @@
 set -euo pipefail
 exe=$1; winerun=$2; corpus=$3
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-# Text files only (no NUL bytes), as grep sees them.
-(cd "$corpus" && LC_ALL=C grep -rlI . . | sort) | head -400 > "$work/files"
+# Text files only (no NUL bytes), as grep sees them. (head reads a file, never the end of a pipe:
+# under pipefail sort would die of SIGPIPE whenever head stops first.)
+(cd "$corpus" && LC_ALL=C grep -rlI . .) | LC_ALL=C sort > "$work/all"
+head -400 "$work/all" > "$work/files"
 sed "s|^\./|Z:$corpus/|; s|/|\\\\|g" "$work/files" > "$work/list"
 status=0
 check() {  # <options word> <grep flags> <text>
   local opt=$1 flags=$2 text=$3
   (cd "$corpus" && LC_ALL=C xargs -d '\n' grep -n -H -a $flags -- "$text" < "$work/files" || true) \
     | sed -E 's|^\./([^:]*):([0-9]+):.*|\1:\2|' | sort > "$work/grep.out"
-  "$winerun" "$exe" "$opt" "$text" "$work/list" 2>/dev/null | tr -d '\r' \
-    | sed -E "s|^Z:||; s|\\\\|/|g; s|^$corpus/||" | sort > "$work/seek.out" \
-    || { echo "seek_grep failed under Wine for '$text'"; status=1; return; }
+  if ! "$winerun" "$exe" "$opt" "$text" "$work/list" > "$work/seek.raw" 2> "$work/seek.err"; then
+    echo "seek_grep failed under Wine for '$text':"; cat "$work/seek.err"; status=1; return
+  fi
+  tr -d '\r' < "$work/seek.raw" | sed -E "s|^Z:||; s|\\\\|/|g; s|^$corpus/||" | sort > "$work/seek.out"
   if ! cmp -s "$work/grep.out" "$work/seek.out"; then
-    echo "MISMATCH for '$text' ($flags):"; diff "$work/grep.out" "$work/seek.out" | head -20
+    echo "MISMATCH for '$text' ($flags):"
+    diff "$work/grep.out" "$work/seek.out" > "$work/diff" || true; head -20 "$work/diff"
     status=1
   else
     echo "ok '$text' $flags: $(wc -l < "$work/grep.out") lines ($(grep -c . "$work/files") files)"
