@@ -7,7 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=$(mkdir -p "${2:-$build/setup-screens}" && cd "${2:-$build/setup-screens}" && pwd)
-setup=$(ls "$build"/release/Vextrace-*-setup.exe | head -1)
+setups=("$build"/release/Vextrace-*-setup.exe)
+setup=${setups[0]}
+[ -f "$setup" ] || { echo "no setup program in $build/release" >&2; exit 1; }
 export WINEPREFIX=$build/wineprefix-screens
 source "$root/scripts/wine-env.sh"
 vx_fresh_prefix
@@ -18,7 +20,8 @@ wine "$setup" >/dev/null 2>&1 </dev/null &
 setup_pid=$!
 window() {  # the setup window once it is shown
   for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "Vextrace .* Setup" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return; }
+    w=$(xdotool search --onlyvisible --name "Vextrace .* Setup" 2>/dev/null || true)
+    [ -n "$w" ] && { echo "${w%%$'\n'*}"; return; }
     sleep 0.2
   done
   echo "no setup window" >&2; exit 1
