@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(wine wine64 fonts-wine fonts-liberation g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
       binutils-mingw-w64-x86-64 cmake make googletest gnulib fp-utils libchm-bin xvfb xauth xdotool
-      imagemagick ghostscript openbox clang libclang-rt-14-dev grep)
+      imagemagick ghostscript openbox clang libclang-rt-14-dev grep nsis)
 missing=()
 for p in "${pkgs[@]}"; do
   [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = 'install ok installed' ] || missing+=("$p")

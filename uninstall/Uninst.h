@@ -1,0 +1,48 @@
+// VXUninst: removes what Vextrace leaves on a machine (its shortcuts, Vextrace.exe, its settings
+// key and the entry the setup program made in the list of installed programs), then names the
+// directory that is left for the user to delete and waits for Enter.
+//
+// Every problem is shown in the error box of ErrorReport.h and the next step still runs; only a
+// running main program stops the whole uninstall before anything is touched.
+#pragma once
+#include <windows.h>
+
+#include <cstdio>
+
+constexpr int kUninstPathSize = 260;  // the path buffer the steps share, terminator included
+
+// The main program's window, as the uninstaller recognises it.
+extern const char kMainWindowClass[];
+extern const char kMainWindowTitle[];
+// HKLM key of the setup program's entry in the list of installed programs.
+extern const char kProgramsEntryKey[];
+
+// Windows version code (ProcUtil.h) of this run; 3 and above are the NT family.
+extern int UninstWinVersion;
+
+bool MainProgramRunning();
+// Deletes "Vextrace.lnk" from the desktop, the programs folder (the all-users ones on the NT
+// family) and the user's Quick Launch folder. Uses buffer (kUninstPathSize bytes) for the paths.
+void RemoveShortcuts(char* buffer);
+// Deletes Vextrace.exe from the directory stored as "VXExeDir". 1 when it was deleted, else 0.
+// Leaves in buffer the directory without a trailing backslash, or "<Unknown directory>".
+int RemoveExecutable(char* buffer);
+// Deletes HKCU\Software\Marrowfen\Vextrace with all it holds. 1 when it was deleted, else 0.
+int RemoveSettingsKey();
+// Deletes the setup program's entry when its remove command is this very program. 1 when it was
+// deleted, else 0 (also when there is none, or it belongs to another copy).
+int RemoveProgramsEntry();
+
+// The whole run: the steps, the closing text on `out`, then one character from `in`.
+// Returns the exit code: 1 when the main program was running and nothing was done, else 0.
+int RunUninstall(FILE* in, FILE* out);
+
+// Loads a DLL of the system from the system folder only (never through the search path).
+HMODULE LoadSystemLibrary(const char* name);
+
+// For tests only.
+using TFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+// Answers the folder look-ups instead of the system's SHGetFolderPathA (null: the system's).
+void UninstFolderLookupForTests(TFolderPathFn lookup);
+// Loads system DLLs from `dir` instead of the system folder (null: the system folder).
+void UninstSystemFolderForTests(const char* dir);
