@@ -175,5 +175,8 @@ for _ in $(seq "$rounds"); do lts+=("$(field seconds "$(run_vx -L x "$(winpath "
 printf '%-22s %8.3f s to list %s folders (the finder alone, no file opened)\n' "listing" \
   "$(printf '%s\n' "${lts[@]}" | median)" "$(find "$tree" -type d | wc -l)"
 echo
+# Replace cases (their own script, on a private copy of the corpus).
+bash "$root/bench/run-swap-bench.sh" || failures=$((failures + 1))
+echo
 echo "targets missed: $failures; count mismatches: $mismatches"
 [ "$mismatches" = 0 ]

@@ -108,7 +108,11 @@ int PrintBox(void*, const char* text, const char* title, unsigned) {
 
 }  // namespace
 
+// The replace modes (-r, -C, -U) live in vxswap.cpp; -1 when not asked for.
+int SwapBenchMain(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  if (int swapResult = SwapBenchMain(argc, argv); swapResult >= 0) return swapResult;
   uint32_t options = soNoTextCheck;
   unsigned findOptions = ffSubDirs | ffHidden;
   const char* specs = "*";

@@ -236,8 +236,9 @@ bool TGrepTextSeek::EnsureBlock(size_t size) {
   return true;
 }
 
-bool TGrepTextSeek::ReportLine(int lineNo, int count, char* text, int length) {
-  TSeekLine line{count, lineNo, text, nullptr, length};
+bool TGrepTextSeek::ReportLine(int lineNo, int count, char* text, int length,
+                               const TMatchSpan* spans) {
+  TSeekLine line{count, lineNo, text, nullptr, length, LineOffset_, spans};
   if (!LineFound(line)) return false;
   FileMatches += count;
   return !(count > 0 && (OptionBits & soNamesOnly));
@@ -327,12 +328,13 @@ bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly)
 bool TGrepTextSeek::EmitLine(int lineNo, char* text, int matchLen, int fullLen) {
   const int count = SpanCount_;
   const uint32_t opt = OptionBits;
+  LineOffset_ = BlockOffset_ + (text - Block_);
   if (count == 0) {
     text[fullLen] = '\0';  // in place: the byte there is the line end or padding
     return ReportLine(lineNo, 0, text, fullLen);
   }
   if (opt & soNamesOnly) return ReportLine(lineNo, 1, nullptr);
-  const bool all = (opt & soAllLines) != 0;
+  const bool all = (opt & soAllLines) != 0 || WholeLines;
   const int len = all ? fullLen : matchLen;
   const long long marked = static_cast<long long>(len) + 2LL * count;
   if (!all && marked > kShownLineMax) return EmitExcerpts(lineNo, text, len);
@@ -355,7 +357,7 @@ bool TGrepTextSeek::EmitLine(int lineNo, char* text, int matchLen, int fullLen) 
   std::memcpy(out, text + from, static_cast<size_t>(len - from));
   out += len - from;
   *out = '\0';
-  return ReportLine(lineNo, count, LineBuf, static_cast<int>(out - LineBuf));
+  return ReportLine(lineNo, count, LineBuf, static_cast<int>(out - LineBuf), Spans_);
 }
 
 // A line too long to show whole goes out in excerpts of at most kShownLineMax bytes, each a
@@ -434,6 +436,12 @@ int TGrepTextSeek::Scan(bool regex) {
     ReportNoMemory();
     return -1;
   }
+#if defined(_WIN32)
+  BlockOffset_ = _lseeki64(Input, 0, SEEK_CUR);
+#else
+  BlockOffset_ = lseek(Input, 0, SEEK_CUR);
+#endif
+  if (BlockOffset_ < 0) BlockOffset_ = 0;
   size_t dataLen = 0;       // bytes in Block_
   size_t pos = 0;           // start of the next line not yet handled
   size_t noLF = 0;          // [pos, noLF) is known to hold no line feed
@@ -544,6 +552,7 @@ int TGrepTextSeek::Scan(bool regex) {
     // Keep the unfinished line and read on behind it.
     size_t rest = dataLen - regionEnd;
     std::memmove(Block_, Block_ + regionEnd, rest);
+    BlockOffset_ += static_cast<long long>(regionEnd);
     dataLen = rest;
     pos = 0;
     noLF = 0;

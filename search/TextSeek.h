@@ -50,6 +50,11 @@ constexpr int kLineBufSize = 2048;
 constexpr int kShownLineMax = kLineBufSize - 2;
 constexpr int kExcerptContext = 60;
 
+// A match's bytes [b, e) in a line as it was read (without markers).
+struct TMatchSpan {
+  int b, e;
+};
+
 // The line handed to LineFound.
 struct TSeekLine {
   int Matches;      // counted matches on the line (0: no match, or a notice)
@@ -57,6 +62,8 @@ struct TSeekLine {
   char* Text;       // the line with its markers; null for a match with soNamesOnly
   char* NewText;    // null from the seeker; the replace engine fills it
   int Length = -1;  // bytes in Text (markers included); -1 when unknown (use strlen)
+  long long Offset = -1;              // file offset of the line's first byte; -1 when unknown
+  const TMatchSpan* Spans = nullptr;  // a whole line's Matches spans; null for an excerpt
 };
 
 class TGrepTextSeek {
@@ -104,15 +111,17 @@ class TGrepTextSeek {
   bool PatternCompiled = false;
   bool BlockSearchable = false;  // the pattern may be looked for over many lines at once
   int LineBufCap = 0;
+  bool WholeLines = false;  // matching lines always reach LineFound whole, never in excerpts
 
   // Hands a line to LineFound and counts its matches.
-  bool ReportLine(int lineNo, int count, char* text, int length = -1);
+  bool ReportLine(int lineNo, int count, char* text, int length = -1,
+                  const TMatchSpan* spans = nullptr);
   void PumpWindows();
   int ScanPlain();
   int ScanRegExpr();
 
  private:
-  struct Span { int b, e; };
+  using Span = TMatchSpan;
   int Scan(bool regex);
   // Finds the accepted matches of one line (text[len] is readable); false on a library error.
   bool LineMatches(char* text, int len, bool regex, bool firstOnly);
@@ -128,6 +137,8 @@ class TGrepTextSeek {
   int SpanCount_ = 0, SpanCap_ = 0;
   char* Block_ = nullptr;  // the seeker's read buffer (padded for vector loads)
   size_t BlockCap_ = 0;
+  long long BlockOffset_ = 0;  // file offset of Block_[0]
+  long long LineOffset_ = -1;  // file offset of the line being reported
   bool PatternFold_ = false;
   scan::Literal Lit_;
 

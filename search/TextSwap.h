@@ -111,6 +111,21 @@ class TTextSwap : public TGrepTextSeek {
   friend struct Work;
   Work* Work_ = nullptr;
 
+  bool SkipAsInput(const char* path) const;
+  bool EnsureSwapLine(long long size);
+  bool SetSwapLine(const std::string& text);
+  bool BuildLine(TSeekLine& line);
+  bool WriteLine(const TSeekLine& line, int count);
+  bool StartTemp();
+  bool Fill();
+  bool CopyUpTo(long long offset);
+  bool Emit(const char* data, size_t size);
+  bool FlushOut();
+  bool WriteAll(const char* data, size_t size);
+  bool FinishTemp();
+  void DropTemp();
+  int SwapIn(const char* path);
+
   TTextSwap(const TTextSwap&) = delete;
   TTextSwap& operator=(const TTextSwap&) = delete;
 };

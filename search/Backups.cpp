@@ -1,0 +1,107 @@
+// Committing and rolling back the backups a replace run left beside the files it changed.
+// The backups on disk are the only record of a run: they are found again by searching the
+// run's start locations for files with the backup extension.
+#include <windows.h>
+
+#include <cstring>
+
+#include "ErrorReport.h"
+#include "FileUtil.h"
+#include "Filefind.h"
+#include "SwapIo.h"
+#include "TextSwap.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The folder of a wildcard item or a file: everything before its last separator; a root
+// ("\" or "C:\") keeps its separator, a name without a folder is ".", or "C:" on a drive.
+std::string FolderOf(const std::string& item) {
+  size_t sep = item.find_last_of("\\/");
+  if (sep == std::string::npos)
+    return item.size() >= 2 && item[1] == ':' ? item.substr(0, 2) : std::string(".");
+  if (sep == 0 || (sep == 2 && item[1] == ':')) return item.substr(0, sep + 1);
+  return item.substr(0, sep);
+}
+
+}  // namespace
+
+std::vector<std::string> TTextSwap::SplitStartList(const char* startDirs) {
+  std::vector<std::string> dirs;
+  const char* p = startDirs ? startDirs : "";
+  while (*p) {
+    while (IsBlank(*p)) ++p;
+    const char* end = std::strchr(p, ';');
+    if (!end) end = p + std::strlen(p);
+    std::string item(p, static_cast<size_t>(end - p));
+    p = *end ? end + 1 : end;
+    while (!item.empty() && IsBlank(item.back())) item.pop_back();
+    if (item.size() > 1 && IsSeparator(item.back()) && item[item.size() - 2] != ':') item.pop_back();
+    switch (PathKind(item.c_str())) {
+      case pkDirectory:
+        dirs.push_back(item);
+        break;
+      case pkWildcard:
+      case pkFile:
+        dirs.push_back(FolderOf(item));
+        break;
+      default:
+        break;
+    }
+  }
+  return dirs;
+}
+
+int TTextSwap::ProcessBackups(const char* startDirs, bool commit, bool subDirs) {
+  BackupFailures = 0;
+  const std::vector<std::string> dirs = SplitStartList(startDirs);
+  if (dirs.empty()) return 0;
+  std::string pattern = BackupExt[0] == '.' ? "*" : "*.";
+  pattern += BackupExt;
+  TFileFind finder(FoundThunk<TTextSwap, &TTextSwap::ProcessBackupFile>, this,
+                   subDirs ? static_cast<unsigned>(ffSubDirs) : 0u, nullptr, pattern.c_str(), commit ? this : nullptr);
+  for (const std::string& dir : dirs) finder.Find(dir.c_str());
+  return BackupFailures;
+}
+
+// Commit deletes the backup. Rollback renames it over the changed file in one step, so that
+// a failure leaves both as they were: the file is never left only under its backup name.
+void TTextSwap::ProcessBackupFile(TFoundFile* found, void* commit) {
+  if (!found || !found->Found || !found->Path) return;
+  const char* backup = found->Path;
+  const char* verb = commit ? "delete" : "rename";
+  if ((found->Attributes & kAttrReadOnly) &&
+      !SwapIo.SetAttributes(backup, found->Attributes & ~kAttrReadOnly)) {
+    ReportSysError("Attempting to %s the backup file \"%s\". However, it does not have the required permissions",
+                   verb, backup);
+    ++BackupFailures;
+    return;
+  }
+  if (commit) {
+    if (!SwapIo.Delete(backup)) {
+      ReportSysError("Could not %s the backup file \"%s\"", "delete", backup);
+      ++BackupFailures;
+    }
+    return;
+  }
+  const char* dot = std::strrchr(backup, '.');
+  if (!dot || dot == backup || IsSeparator(dot[-1])) return;
+  const std::string target(backup, static_cast<size_t>(dot - backup));
+  long attributes = SwapIo.Attributes(target.c_str());
+  const bool readOnly = attributes != -1 && (attributes & kAttrReadOnly);
+  if (readOnly) SwapIo.SetAttributes(target.c_str(), static_cast<unsigned long>(attributes) & ~kAttrReadOnly);
+  if (SwapIo.Replace(backup, target.c_str())) return;
+  // Which of the two could not be moved: the file in the way, or the backup itself.
+  unsigned long code = LastIoError();
+  if (readOnly) SwapIo.SetAttributes(target.c_str(), static_cast<unsigned long>(attributes));
+  bool inTheWay = SwapIo.Attributes(target.c_str()) != -1 &&
+                  (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION);
+  RestoreIoError(code);
+  if (inTheWay)
+    ReportSysError("Could not %s the backup file \"%s\"", "delete", target.c_str());
+  else
+    ReportSysError("Could not %s the backup file \"%s\"", "rename", backup);
+  ++BackupFailures;
+}

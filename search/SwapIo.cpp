@@ -1,0 +1,112 @@
+// The replace engine's file-system calls (see SwapIo.h).
+#include "SwapIo.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "LowIo.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+
+int CreateNewFile(const char* path, bool* exists) {
+  int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (exists) *exists = fd < 0 && (errno == EEXIST || GetLastError() == ERROR_FILE_EXISTS);
+  return fd;
+}
+int OpenReadFile(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
+long long SeekTo(int fd, long long offset) { return _lseeki64(fd, offset, SEEK_SET); }
+bool MoveTo(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+bool ReplaceWith(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+bool DeletePath(const char* path) { return DeleteFileA(path) != 0; }
+long AttributesOf(const char* path) {
+  DWORD a = GetFileAttributesA(path);
+  return a == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<long>(a);
+}
+bool SetAttributesOf(const char* path, unsigned long attributes) {
+  return SetFileAttributesA(path, attributes) != 0;
+}
+void CopyStampTo(const char* from, int toFd) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(from, GetFileExInfoStandard, &data)) return;
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(toFd));
+  if (h != INVALID_HANDLE_VALUE) SetFileTime(h, &data.ftCreationTime, nullptr, nullptr);
+}
+
+#else
+
+int CreateNewFile(const char* path, bool* exists) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (exists) *exists = fd < 0 && errno == EEXIST;
+  return fd;
+}
+int OpenReadFile(const char* path) { return open(path, O_RDONLY); }
+long long SeekTo(int fd, long long offset) { return lseek(fd, offset, SEEK_SET); }
+bool MoveTo(const char* from, const char* to) {
+  struct stat st;
+  if (lstat(to, &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from, to) == 0;
+}
+bool ReplaceWith(const char* from, const char* to) { return rename(from, to) == 0; }
+bool DeletePath(const char* path) { return unlink(path) == 0; }
+long AttributesOf(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  return (st.st_mode & S_IWUSR) ? 0x80 : static_cast<long>(kAttrReadOnly);
+}
+bool SetAttributesOf(const char* path, unsigned long attributes) {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = (attributes & kAttrReadOnly) ? (mode & ~0222) : (mode | S_IWUSR);
+  return chmod(path, mode) == 0;
+}
+void CopyStampTo(const char* from, int toFd) {
+  struct stat st;
+  if (stat(from, &st) == 0) fchmod(toFd, st.st_mode & 07777);
+}
+
+#endif
+
+long long ReadSome(int fd, void* data, size_t size) {
+  return read(fd, data, static_cast<unsigned>(size));
+}
+long long WriteSome(int fd, const void* data, size_t size) {
+  return write(fd, data, static_cast<unsigned>(size));
+}
+bool SeekFd(int fd, long long offset) { return SeekTo(fd, offset) == offset; }
+bool CloseFd(int fd) { return close(fd) == 0; }
+bool Writable(const char* path) {
+  long a = AttributesOf(path);
+  return a != -1 && !(a & kAttrReadOnly);
+}
+
+}  // namespace
+
+constexpr TSwapIo kSystemSwapIo = {CreateNewFile, OpenReadFile, ReadSome,  WriteSome,     SeekFd,
+                               CloseFd,       MoveTo,       ReplaceWith, DeletePath,  AttributesOf,
+                               SetAttributesOf, Writable,   CopyStampTo};
+
+TSwapIo SwapIo = kSystemSwapIo;
+
+#if defined(_WIN32)
+unsigned long LastIoError() { return GetLastError(); }
+void RestoreIoError(unsigned long code) { SetLastError(code); }
+#else
+unsigned long LastIoError() { return static_cast<unsigned long>(errno); }
+void RestoreIoError(unsigned long code) { errno = static_cast<int>(code); }
+#endif

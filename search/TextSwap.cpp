@@ -1,0 +1,476 @@
+// The replace engine (see TextSwap.h).
+//
+// How a file is rewritten. The seeker hands over each matching line whole, with the file
+// offset of its first byte and the exact spans of its matches. The engine never rebuilds the
+// file from lines: it copies the original's bytes from a second descriptor, in large blocks,
+// up to each accepted match, writes the replacement instead of the match, and after the last
+// line copies the rest of the file. Line ends, NULs, any byte value and a missing final line
+// break are therefore kept by construction, and lines of any length need no special case.
+// Nothing is created before the first accepted replacement, so a file without one is never
+// touched and its folder never sees a temporary file.
+#include "TextSwap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ErrorReport.h"
+#include "SwapIo.h"
+
+namespace {
+
+constexpr size_t kCopyBlock = 1 << 18;  // bytes per read of the original and per write
+constexpr int kTempNames = 100;         // _MF__vv_._0_ ... _MF__vv_._99_
+constexpr const char kTempStem[] = "_MF__vv_._";
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+const char* BaseName(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (IsSeparator(*p) || *p == ':') name = p + 1;
+  return name;
+}
+
+// "_MF__vv_._" followed by digits and "_": one of the engine's temporary files.
+bool IsTempName(const char* name) {
+  const size_t stem = sizeof kTempStem - 1;
+  if (std::strncmp(name, kTempStem, stem) != 0) return false;
+  const char* p = name + stem;
+  if (*p < '0' || *p > '9') return false;
+  while (*p >= '0' && *p <= '9') ++p;
+  return p[0] == '_' && p[1] == '\0';
+}
+
+bool SameAsciiFold(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = (*a >= 'a' && *a <= 'z') ? *a - 32 : *a;
+    char y = (*b >= 'a' && *b <= 'z') ? *b - 32 : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+// Attributes the rewritten file takes over from the original (read-only, hidden, system,
+// archive, temporary, not indexed); it is always marked for archiving.
+constexpr unsigned long kKeptAttributes = 0x1 | 0x2 | 0x4 | 0x20 | 0x100 | 0x2000;
+constexpr unsigned long kArchive = 0x20;
+
+}  // namespace
+
+// The state of the file being rewritten.
+struct TTextSwap::Work {
+  std::string path;
+  int src = -1;            // the original, read a second time for copying
+  long long srcPos = 0;    // next byte of the original to take
+  char* in = nullptr;      // window of the original: [inStart, inStart + inLen)
+  long long inStart = 0;
+  size_t inLen = 0;
+  char* out = nullptr;     // bytes waiting to be written to the temporary file
+  size_t outLen = 0;
+  bool started = false;    // the temporary file exists
+  bool failed = false;     // a read or write failed: the file's changes are dropped
+  bool aborted = false;    // saAbort
+  int swapCap = 0;         // capacity of SwapLine
+  std::vector<char> accept;
+  std::string raw, build;  // the line without markers; the new line being built
+
+  ~Work() {
+    std::free(in);
+    std::free(out);
+  }
+  void Reset(const char* name) {
+    path = name;
+    src = -1;
+    srcPos = inStart = 0;
+    inLen = outLen = 0;
+    started = failed = aborted = false;
+  }
+};
+
+TTextSwap::TTextSwap(const char* searchText, const char* swapText, const char* fileName,
+                     uint32_t options, const char* backupExt)
+    : TGrepTextSeek(searchText, fileName, options), BackupExt(backupExt ? backupExt : kBackupExt) {
+  WholeLines = true;
+  Work_ = new (std::nothrow) Work;
+  SetSwapString(swapText ? swapText : "");
+  EnsureSwapLine(kLineBufSize);
+}
+
+TTextSwap::~TTextSwap() {
+  if (Work_ && Work_->started) DropTemp();
+  std::free(SwapLine);
+  std::free(SwapText);
+  delete Work_;
+}
+
+const char* TTextSwap::SetSwapString(const char* text) {
+  if (!text) return SwapText;
+  size_t len = std::strlen(text);
+  if (SwapText && len < SwapCap) {
+    std::memmove(SwapText, text, len + 1);
+  } else {
+    char* copy = static_cast<char*>(std::malloc(len + 1));
+    if (!copy) {
+      ReportNoMemory();
+      return nullptr;
+    }
+    std::memcpy(copy, text, len + 1);
+    std::free(SwapText);
+    SwapText = copy;
+    SwapCap = static_cast<unsigned>(len + 1);
+  }
+  SwapLen = static_cast<unsigned>(len);
+  return SwapText;
+}
+
+TSwapAnswer TTextSwap::ConfirmSwap(TSeekLine&, char*, char*) { return saReplace; }
+void TTextSwap::ReportSwap(TSeekLine&) {}
+
+std::string TTextSwap::BackupName(const char* path) const {
+  std::string name(path);
+  if (BackupExt[0] != '.') name += '.';
+  return name + BackupExt;
+}
+
+// Backups and the engine's own temporary files are never input.
+bool TTextSwap::SkipAsInput(const char* path) const {
+  const char* name = BaseName(path);
+  if (IsTempName(name)) return true;
+  const char* dot = std::strrchr(name, '.');
+  const char* ext = BackupExt[0] == '.' ? BackupExt + 1 : BackupExt;
+  return dot && SameAsciiFold(dot + 1, ext);
+}
+
+bool TTextSwap::EnsureSwapLine(long long size) {
+  if (!Work_) return false;
+  if (SwapLine && Work_->swapCap >= size) return true;
+  long long cap = Work_->swapCap ? Work_->swapCap : kLineBufSize;
+  while (cap < size) cap *= 2;
+  if (cap > 0x7FFFFFFF) return false;
+  char* grown = static_cast<char*>(std::realloc(SwapLine, static_cast<size_t>(cap)));
+  if (!grown) return false;
+  SwapLine = grown;
+  Work_->swapCap = static_cast<int>(cap);
+  return true;
+}
+
+// Puts text into SwapLine, terminated, with two spare bytes behind it.
+bool TTextSwap::SetSwapLine(const std::string& text) {
+  if (!EnsureSwapLine(static_cast<long long>(text.size()) + 3)) {
+    ReportNoMemory();
+    return false;
+  }
+  std::memcpy(SwapLine, text.data(), text.size());
+  SwapLine[text.size()] = '\0';
+  SwapLength = static_cast<int>(text.size());
+  return true;
+}
+
+int TTextSwap::SeekFile(const char* fileName, const char* searchText, uint32_t options) {
+  const char* path = fileName ? fileName : FileName;
+  if (!Work_ || !path || !*path) {
+    CloseInput();
+    if (Work_) ReportError("No 'grep' %s has been specified", "file path");
+    return 0;
+  }
+  if (SkipAsInput(path)) {
+    CloseInput();
+    return 0;
+  }
+  if (!SwapIo.CanWrite(path)) {
+    CloseInput();
+    char notice[600];
+    std::snprintf(notice, sizeof notice, "File \"%s\" does not have write permission", path);
+    if (!SetSwapLine(notice)) return 0;
+    TSeekLine line{0, 0, SwapLine, nullptr, SwapLength};
+    ReportSwap(line);
+    return 0;
+  }
+  FileSwaps = 0;
+  // File names only would hide the matches the engine has to replace.
+  uint32_t opt = (options == kKeepOptions ? OptionBits : options) & ~static_cast<uint32_t>(soNamesOnly);
+  if (options == kKeepOptions) OptionBits = opt;
+  Work_->Reset(path);
+  int found = TGrepTextSeek::SeekFile(Work_->path.c_str(), searchText, opt);
+  Work& w = *Work_;
+  if (!w.started) return 0;
+  if (found < 0 || Abort || w.failed || w.aborted || FileSwaps == 0 || !FinishTemp()) {
+    DropTemp();
+    FileSwaps = 0;
+    return 0;
+  }
+  return SwapIn(w.path.c_str());
+}
+
+bool TTextSwap::LineFound(TSeekLine& line) {
+  if (line.LineNo == 0) {
+    ReportSwap(line);
+    return true;
+  }
+  if (line.Matches <= 0 || !Work_) return true;
+  Work& w = *Work_;
+  if (!line.Spans || line.Offset < 0 || !line.Text) {
+    w.failed = true;  // a line in excerpts cannot be rewritten
+    return false;
+  }
+  const int count = line.Matches;
+  w.accept.assign(static_cast<size_t>(count), 1);
+  line.NewText = nullptr;
+  const bool marked = (OptionBits & (soShowSwaps | soConfirmSwap)) != 0;
+  if (marked && !BuildLine(line)) {
+    FileSwaps = 0;
+    return false;
+  }
+  int accepted = 0;
+  for (char a : w.accept) accepted += a;
+  RunSwaps += accepted;
+  FileSwaps += accepted;
+  if (marked && line.Matches > 0) {
+    ReportSwap(line);
+    PumpWindows();
+  }
+  if (!WriteLine(line, count)) {
+    w.failed = true;
+    FileSwaps = 0;
+    return false;
+  }
+  return true;
+}
+
+// Builds NewText (replacements marked) and asks about each match while soConfirmSwap is set.
+// False for saAbort or a lack of memory.
+bool TTextSwap::BuildLine(TSeekLine& line) {
+  Work& w = *Work_;
+  const TMatchSpan* sp = line.Spans;
+  const int count = line.Matches;
+  const char* text = line.Text;
+  const size_t textLen = line.Length >= 0 ? static_cast<size_t>(line.Length) : std::strlen(text);
+  // The line as read: the text without the markers the seeker put around each span.
+  w.raw.clear();
+  size_t t = 0;
+  for (int i = 0; i < count; ++i) {
+    size_t mb = static_cast<size_t>(sp[i].b) + 2 * i, me = static_cast<size_t>(sp[i].e) + 2 * i + 1;
+    w.raw.append(text + t, mb - t);
+    w.raw.append(text + mb + 1, me - mb - 1);
+    t = me + 1;
+  }
+  w.raw.append(text + t, textLen - t);
+
+  std::string& b = w.build;
+  b.clear();
+  size_t from = 0;
+  for (int i = 0; i < count; ++i) {
+    const size_t mb = static_cast<size_t>(sp[i].b), me = static_cast<size_t>(sp[i].e);
+    b.append(w.raw, from, mb - from);
+    const size_t swapPos = b.size();
+    b += MATCH_BEGIN;
+    b.append(SwapText, SwapLen);
+    b += MATCH_END;
+    from = me;
+    if (!(OptionBits & soConfirmSwap)) continue;
+    if (!SetSwapLine(b + w.raw.substr(me))) return false;
+    line.NewText = SwapLine;
+    TSwapAnswer answer = ConfirmSwap(line, line.Text + mb + 2 * i, SwapLine + swapPos);
+    if (answer == saSkip) {
+      w.accept[static_cast<size_t>(i)] = 0;
+      line.Matches -= 1;
+      b.resize(swapPos);
+      b.append(w.raw, mb, me - mb);
+    } else if (answer == saContinue) {
+      OptionBits &= ~static_cast<uint32_t>(soConfirmSwap);
+    } else if (answer != saReplace) {
+      w.aborted = true;
+      return false;
+    }
+  }
+  b.append(w.raw, from, std::string::npos);
+  if (!SetSwapLine(b)) return false;
+  line.NewText = SwapLine;
+  return true;
+}
+
+// Writes the original's bytes up to each accepted match of the line and the replacement in
+// its place.
+bool TTextSwap::WriteLine(const TSeekLine& line, int count) {
+  Work& w = *Work_;
+  for (int i = 0; i < count; ++i) {
+    if (!w.accept[static_cast<size_t>(i)]) continue;
+    if (!w.started && !StartTemp()) return false;
+    if (!CopyUpTo(line.Offset + line.Spans[i].b) || !Emit(SwapText, SwapLen)) return false;
+    w.srcPos = line.Offset + line.Spans[i].e;
+  }
+  return true;
+}
+
+// Creates the temporary file exclusively beside the file ("_MF__vv_._0_" unless that name is
+// taken) and opens the original for copying.
+bool TTextSwap::StartTemp() {
+  Work& w = *Work_;
+  const char* name = BaseName(w.path.c_str());
+  const std::string folder(w.path.c_str(), static_cast<size_t>(name - w.path.c_str()));
+  std::string first;
+  for (int n = 0; n < kTempNames; ++n) {
+    TempPath = folder + kTempStem + std::to_string(n) + "_";
+    if (n == 0) first = TempPath;
+    bool exists = false;
+    TempFile = SwapIo.CreateNew(TempPath.c_str(), &exists);
+    if (TempFile >= 0) break;
+    if (!exists || n + 1 == kTempNames) {
+      TempFile = -1;
+      ReportSysError("Could not %s the temporary output file \"%s\"", "open",
+                     exists ? first.c_str() : TempPath.c_str());
+      TempPath.clear();
+      return false;
+    }
+  }
+  w.started = true;
+  if (!w.in) w.in = static_cast<char*>(std::malloc(kCopyBlock));
+  if (!w.out) w.out = static_cast<char*>(std::malloc(kCopyBlock));
+  if (!w.in || !w.out) {
+    ReportNoMemory();
+    return false;
+  }
+  w.src = SwapIo.OpenRead(w.path.c_str());
+  if (w.src < 0) {
+    ReportSysError("Could not %s \"%s\"", "open", w.path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Reads the next window of the original at srcPos; false after a failed read.
+bool TTextSwap::Fill() {
+  Work& w = *Work_;
+  if (w.srcPos != w.inStart + static_cast<long long>(w.inLen) && !SwapIo.Seek(w.src, w.srcPos)) {
+    ReportSysError("Could not %s \"%s\"", "read", w.path.c_str());
+    return false;
+  }
+  long long got = SwapIo.Read(w.src, w.in, kCopyBlock);
+  if (got < 0) {
+    ReportSysError("Could not %s \"%s\"", "read", w.path.c_str());
+    return false;
+  }
+  w.inStart = w.srcPos;
+  w.inLen = static_cast<size_t>(got);
+  return true;
+}
+
+// Copies the original's bytes from srcPos up to offset (-1: to its end).
+bool TTextSwap::CopyUpTo(long long offset) {
+  Work& w = *Work_;
+  while (offset < 0 || w.srcPos < offset) {
+    if (w.srcPos < w.inStart || w.srcPos >= w.inStart + static_cast<long long>(w.inLen)) {
+      if (!Fill()) return false;
+      if (w.inLen == 0) {
+        if (offset < 0) return true;
+        ReportError("The file \"%s\" changed while it was being rewritten", w.path.c_str());
+        return false;
+      }
+    }
+    size_t at = static_cast<size_t>(w.srcPos - w.inStart);
+    size_t n = w.inLen - at;
+    if (offset >= 0 && static_cast<long long>(n) > offset - w.srcPos) n = static_cast<size_t>(offset - w.srcPos);
+    if (!Emit(w.in + at, n)) return false;
+    w.srcPos += static_cast<long long>(n);
+  }
+  return true;
+}
+
+bool TTextSwap::Emit(const char* data, size_t size) {
+  Work& w = *Work_;
+  if (w.outLen + size > kCopyBlock) {
+    if (!FlushOut()) return false;
+    if (size >= kCopyBlock) return WriteAll(data, size);
+  }
+  std::memcpy(w.out + w.outLen, data, size);
+  w.outLen += size;
+  return true;
+}
+
+bool TTextSwap::FlushOut() {
+  Work& w = *Work_;
+  bool ok = WriteAll(w.out, w.outLen);
+  w.outLen = 0;
+  return ok;
+}
+
+bool TTextSwap::WriteAll(const char* data, size_t size) {
+  while (size > 0) {
+    size_t chunk = size < kCopyBlock ? size : kCopyBlock;
+    long long put = SwapIo.Write(TempFile, data, chunk);
+    if (put <= 0) {
+      ReportSysError("qputs() could not write to disk");
+      Work_->failed = true;
+      return false;
+    }
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Copies the rest of the original, writes what is pending and closes both files.
+bool TTextSwap::FinishTemp() {
+  Work& w = *Work_;
+  if (!CopyUpTo(-1) || !FlushOut()) return false;
+  SwapIo.CopyStamp(w.path.c_str(), TempFile);
+  SwapIo.Close(w.src);
+  w.src = -1;
+  bool closed = SwapIo.Close(TempFile);
+  TempFile = -1;
+  if (!closed) {
+    ReportSysError("Could not %s the temporary output file \"%s\"", "close", TempPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Closes and deletes the temporary file; the original stays as it is.
+void TTextSwap::DropTemp() {
+  Work& w = *Work_;
+  if (w.src >= 0) SwapIo.Close(w.src);
+  w.src = -1;
+  if (TempFile >= 0) SwapIo.Close(TempFile);
+  TempFile = -1;
+  if (w.started && !TempPath.empty()) SwapIo.Delete(TempPath.c_str());
+  TempPath.clear();
+  w.started = false;
+}
+
+// Moves the original to its backup name and the rewritten file to the original's name. When
+// the second move fails the original goes back under its own name before the report.
+int TTextSwap::SwapIn(const char* path) {
+  long attributes = SwapIo.Attributes(path);
+  if (attributes != -1)
+    SwapIo.SetAttributes(TempPath.c_str(), (static_cast<unsigned long>(attributes) & kKeptAttributes) | kArchive);
+  const std::string backup = BackupName(path);
+  if (!SwapIo.Move(path, backup.c_str())) {
+    ReportSysError("Could not create a backup of the file \"%s\".  Tried to create backup file \"%s\"",
+                   path, backup.c_str());
+    DropTemp();
+    FileSwaps = 0;
+    return 0;
+  }
+  if (!SwapIo.Move(TempPath.c_str(), path)) {
+    unsigned long code = LastIoError();
+    bool restored = SwapIo.Move(backup.c_str(), path);
+    unsigned long restoreCode = LastIoError();
+    RestoreIoError(code);
+    ReportSysError("Could not rename the temporary file \"%s\" containing the text substitutions to the original filename \"%s\"",
+                   TempPath.c_str(), path);
+    if (!restored) {
+      RestoreIoError(restoreCode);
+      ReportSysError("Could not %s the backup file \"%s\"", "rename", backup.c_str());
+    }
+    DropTemp();
+    FileSwaps = 0;
+    return 0;
+  }
+  TempPath.clear();
+  Work_->started = false;
+  if (!(OptionBits & soKeepBackups) && !SwapIo.Delete(backup.c_str()))
+    ReportSysError("Could not %s the backup file \"%s\"", "delete", backup.c_str());
+  return FileSwaps;
+}

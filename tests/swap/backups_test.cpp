@@ -1,0 +1,185 @@
+// Commit and rollback of a run's backups: what is found, what is restored byte for byte, and
+// every failure with its report; a failure never loses a file and is counted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MsgBoxRecorder.h"
+#include "SwapTestUtil.h"
+
+namespace {
+
+// A folder with changed files (backups beside them), a file without a match, an unrelated
+// ".bak", and a backup of another run outside the start location.
+struct RunTree {
+  ScratchDir dir;
+  std::string top, sub, other;
+  std::vector<std::pair<std::string, std::string>> changed;  // path, previous content
+  RecordingSwap swap{"foo", "bar", soKeepBackups};
+  RunTree() {
+    top = dir / "top";
+    sub = top + "\\sub";
+    other = dir / "other";
+    for (const std::string& d : {top, sub, other}) CreateDirectoryA(d.c_str(), nullptr);
+    changed = {{top + "\\a.c", "foo\r\nx\n"}, {top + "\\b.txt", "\xE9 foo\0 foo"}, {sub + "\\c.h", "foo"}};
+    changed[1].second = std::string("\xE9 foo\0 foo", 10);
+    for (auto& f : changed) WriteBytes(f.first, f.second);
+    WriteBytes(top + "\\none.txt", "nothing\n");
+    WriteBytes(top + "\\keep.bak", "foo\n");
+    WriteBytes(other + "\\x.c.VextraceBak", "other run\n");
+    for (auto& f : changed) EXPECT_EQ(1, swap.SeekFile(f.first.c_str())) << f.first;
+  }
+  bool HasBackup(const std::string& file) const { return Exists(file + ".VextraceBak"); }
+};
+
+TEST(Backups, CommitAndRollback) {
+  struct Case {
+    bool commit, subDirs;
+  };
+  for (Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(std::string(c.commit ? "commit" : "rollback") + (c.subDirs ? " with" : " without") + " sub-folders");
+    RunTree t;
+    EXPECT_EQ(0, t.swap.ProcessBackups(t.top.c_str(), c.commit, c.subDirs));
+    for (auto& f : t.changed) {
+      const bool inSub = f.first.find("\\sub\\") != std::string::npos;
+      const bool done = c.subDirs || !inSub;
+      EXPECT_EQ(!done, t.HasBackup(f.first)) << f.first;
+      const bool restored = done && !c.commit;
+      EXPECT_EQ(restored, ReadBytes(f.first) == f.second) << f.first;
+    }
+    EXPECT_EQ("nothing\n", ReadBytes(t.top + "\\none.txt"));
+    EXPECT_EQ("foo\n", ReadBytes(t.top + "\\keep.bak"));
+    EXPECT_EQ("other run\n", ReadBytes(t.other + "\\x.c.VextraceBak")) << "outside the start location";
+  }
+}
+
+// A file as start location stands for its folder; several locations, blanks and slashes.
+TEST(Backups, SplitStartList) {
+  ScratchDir dir;
+  const std::string src = dir / "src", doc = dir / "doc";
+  CreateDirectoryA(src.c_str(), nullptr);
+  CreateDirectoryA(doc.c_str(), nullptr);
+  WriteBytes(doc + "\\a.txt", "x");
+  struct Case {
+    std::string text;
+    std::vector<std::string> dirs;
+  };
+  const std::vector<Case> cases = {
+      {src + "; " + doc + "\\*.txt ;nosuchdir", {src, doc}},
+      {" " + src + "\\ ;;  ;" + doc + "/", {src, doc}},
+      {doc + "\\a.txt", {doc}},
+      {"*.c", {"."}},
+      {"\\*.c;C:\\*.c;C:*.c", {"\\", "C:\\", "C:"}},
+      {"", {}},
+      {"   ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.dirs, TTextSwap::SplitStartList(c.text.c_str())) << c.text;
+}
+
+TEST(Backups, ReadOnlyBackupsAndAMissingFile) {
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "rollback");
+    RunTree t;
+    const std::string& a = t.changed[0].first;
+    const std::string& b = t.changed[1].first;
+    SetFileAttributesA((a + ".VextraceBak").c_str(), FILE_ATTRIBUTE_READONLY);
+    DeleteFileA(b.c_str());
+    EXPECT_EQ(0, t.swap.ProcessBackups(t.top.c_str(), commit, true));
+    EXPECT_FALSE(t.HasBackup(a));
+    if (!commit) {
+      EXPECT_EQ(t.changed[0].second, ReadBytes(a));
+      EXPECT_EQ(0u, GetFileAttributesA(a.c_str()) & FILE_ATTRIBUTE_READONLY) << "restored file is writable";
+      EXPECT_EQ(t.changed[1].second, ReadBytes(b)) << "the backup takes the deleted file's name";
+    }
+  }
+}
+
+TEST(Backups, HiddenBackupIsLeftAlone) {
+  RunTree t;
+  const std::string& a = t.changed[0].first;
+  SetFileAttributesA((a + ".VextraceBak").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(0, t.swap.ProcessBackups(t.top.c_str(), false, true));
+  EXPECT_TRUE(t.HasBackup(a));
+  EXPECT_EQ("bar\r\nx\n", ReadBytes(a));
+}
+
+bool RefuseAttributes(const char*, unsigned long) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+bool RefuseDelete(const char*) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+bool FileInTheWay(const char*, const char*) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+bool BackupWontMove(const char*, const char*) {
+  SetLastError(ERROR_WRITE_PROTECT);
+  return false;
+}
+
+// One changed file a.c; every failure leaves file and backup as they were and is counted.
+TEST(Backups, FailuresAreReportedAndCounted) {
+  struct Case {
+    const char* what;
+    bool commit, readOnly;
+    std::function<void(TSwapIo&)> patch;
+    std::string (*report)(const std::string& file);
+  };
+  const std::vector<Case> cases = {
+      {"read-only backup stays read-only (commit)", true, true, [](TSwapIo& io) { io.SetAttributes = RefuseAttributes; },
+       [](const std::string& f) {
+         return "Attempting to delete the backup file \"" + f +
+                ".VextraceBak\". However, it does not have the required permissions";
+       }},
+      {"read-only backup stays read-only (rollback)", false, true, [](TSwapIo& io) { io.SetAttributes = RefuseAttributes; },
+       [](const std::string& f) {
+         return "Attempting to rename the backup file \"" + f +
+                ".VextraceBak\". However, it does not have the required permissions";
+       }},
+      {"backup cannot be deleted", true, false, [](TSwapIo& io) { io.Delete = RefuseDelete; },
+       [](const std::string& f) { return "Could not delete the backup file \"" + f + ".VextraceBak\""; }},
+      {"changed file cannot be replaced", false, false, [](TSwapIo& io) { io.Replace = FileInTheWay; },
+       [](const std::string& f) { return "Could not delete the backup file \"" + f + "\""; }},
+      {"backup cannot be renamed", false, false, [](TSwapIo& io) { io.Replace = BackupWontMove; },
+       [](const std::string& f) { return "Could not rename the backup file \"" + f + ".VextraceBak\""; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string file = dir / "a.c";
+    WriteBytes(file, "int foo;\n");
+    RecordingSwap swap("foo", "bar", soKeepBackups);
+    ASSERT_EQ(1, swap.SeekFile(file.c_str()));
+    if (c.readOnly) SetFileAttributesA((file + ".VextraceBak").c_str(), FILE_ATTRIBUTE_READONLY);
+    MsgBoxRecorder boxes;
+    {
+      IoPatch patch;
+      c.patch(SwapIo);
+      EXPECT_EQ(1, swap.ProcessBackups(dir.path.c_str(), c.commit, false));
+    }
+    EXPECT_EQ("int bar;\n", ReadBytes(file));
+    EXPECT_EQ("int foo;\n", ReadBytes(file + ".VextraceBak"));
+    ASSERT_EQ(1u, boxes.boxes.size());
+    const std::string expect = c.report(file) + "\n***Problem: ";
+    EXPECT_EQ(expect, boxes.boxes[0].text.substr(0, expect.size()));
+  }
+}
+
+// Every backup is tried; the result counts the failures.
+TEST(Backups, CountsEveryFailure) {
+  RunTree t;
+  MsgBoxRecorder boxes;
+  IoPatch patch;
+  SwapIo.Delete = RefuseDelete;
+  EXPECT_EQ(3, t.swap.ProcessBackups(t.top.c_str(), true, true));
+  EXPECT_EQ(3u, boxes.boxes.size());
+  EXPECT_EQ(3, t.swap.BackupFailures);
+}
+
+}  // namespace
