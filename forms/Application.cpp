@@ -67,9 +67,15 @@ int TApplication::Run() {
     else if (ShowMainForm)
       MainForm->Show();
   }
-  MSG msg;
+  MSG msg{};
+  terminated_ = false;
   for (;;) {
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // A Terminate whose WM_QUIT a loop of its own (outside the form layer) swallowed.
+      if (terminated_) {
+        terminated_ = false;
+        return exitCode_;
+      }
       Idle();
       if (!GetMessageA(&msg, nullptr, 0, 0)) break;
     } else if (msg.message == WM_QUIT) {
@@ -80,25 +86,33 @@ int TApplication::Run() {
       DispatchMessageA(&msg);
     }
   }
+  terminated_ = false;
   return static_cast<int>(msg.wParam);
 }
 
-void TApplication::ProcessMessages() {
+bool TApplication::PumpMessages(HWND wnd) {
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageA(&msg, wnd, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
+      return false;
     }
     if (!PreTranslate(msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
   }
+  return true;
 }
 
-void TApplication::Terminate(int code) { PostQuitMessage(code); }
+void TApplication::Terminate(int code) {
+  terminated_ = true;
+  exitCode_ = code;
+  PostQuitMessage(code);
+}
 
 }  // namespace vx
 
 bool VxPreTranslateMessage(MSG* msg) { return msg && vx::Application().PreTranslate(*msg); }
+
+void VxPumpMessages(HWND wnd) { vx::Application().PumpMessages(wnd); }

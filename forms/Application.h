@@ -35,9 +35,16 @@ class TApplication {
   // Message loop until WM_QUIT; returns its exit code.
   int Run();
   // Dispatches every queued message, then returns.
-  void ProcessMessages();
-  // Ends Run (posts WM_QUIT).
+  void ProcessMessages() { PumpMessages(nullptr); }
+  // The pump of long work on this thread: removes the queued messages of wnd and its children
+  // (every message of the thread when wnd is null), runs each through PreTranslate, and
+  // translates and dispatches the rest. A WM_QUIT is put back for the loop that owns it and
+  // ends the pump: the result is then false.
+  bool PumpMessages(HWND wnd);
+  // Ends Run (posts WM_QUIT). Run also ends once it gets control back after a Terminate whose
+  // WM_QUIT some other loop took.
   void Terminate(int code = 0);
+  bool Terminated() const { return terminated_; }
   // Key preview, accelerators and dialog navigation of our forms for one message; true when the
   // message was used up and must not be dispatched. Every message loop of the program calls it.
   bool PreTranslate(MSG& msg);
@@ -63,6 +70,8 @@ class TApplication {
   friend class TForm;
   std::string title_, hint_;
   bool startMinimized_ = false;
+  bool terminated_ = false;
+  int exitCode_ = 0;
   TForm* modal_ = nullptr;
 };
 
@@ -70,6 +79,8 @@ inline TApplication& Application() { return TApplication::Instance(); }
 
 }  // namespace vx
 
-// For message loops outside the form layer (PumpMessages): run each message through this
-// before TranslateMessage / DispatchMessage, and skip those for which it returns true.
+// For message loops outside the form layer: run each message through this before
+// TranslateMessage / DispatchMessage, and skip those for which it returns true.
 bool VxPreTranslateMessage(MSG* msg);
+// TApplication::PumpMessages as a plain function, the form of the engine's pump hook.
+void VxPumpMessages(HWND wnd);

@@ -11,6 +11,33 @@ bool KeyAlreadyPreviewed(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 
 namespace {
 const char kCtlProp[] = "VxCtl";
+
+// An item of a list box or of a combo box's list (read through the control's hook, below).
+std::string ListText(HWND w, UINT lengthMsg, UINT textMsg, int index) {
+  LRESULT n = SendMessageA(w, lengthMsg, index, 0);
+  if (n < 0) return std::string();
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  LRESULT got = SendMessageA(w, textMsg, index, reinterpret_cast<LPARAM>(&s[0]));
+  s.resize(got < 0 ? 0 : static_cast<size_t>(std::min(got, n)));
+  return s;
+}
+
+// An item's text for an ANSI caller (whose buffer holds LB_GETTEXTLEN + 1 bytes), read from the
+// control in UTF-16: some systems convert the ANSI message through a fixed buffer of 512
+// characters, which a longer item overruns.
+LRESULT ItemTextAnsi(WNDPROC proc, HWND w, UINT lengthMsg, UINT textMsg, WPARAM index, char* out) {
+  LRESULT n = CallWindowProcW(proc, w, lengthMsg, index, 0);
+  if (n < 0) return n;
+  std::wstring wide(static_cast<size_t>(n) + 1, L'\0');
+  LRESULT got = CallWindowProcW(proc, w, textMsg, index, reinterpret_cast<LPARAM>(&wide[0]));
+  if (got < 0) return got;
+  int len = static_cast<int>(std::min(got, n));
+  int bytes = len ? WideCharToMultiByte(CP_ACP, 0, wide.data(), len, nullptr, 0, nullptr, nullptr) : 0;
+  if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), len, out, bytes, nullptr, nullptr);
+  out[bytes > 0 ? bytes : 0] = '\0';
+  return bytes > 0 ? bytes : 0;
+}
+
 // A hooked window keeps its control and its previous procedure in GWLP_USERDATA. Plain
 // subclassing: comctl32's SetWindowSubclass costs a window-property lookup on every message,
 // which under Wine is a round trip to the window server.
@@ -225,6 +252,14 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) 
         FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
       }
+      break;
+    case LB_GETTEXT:
+      if (lp && (self->Kind() == ckListBox || self->Kind() == ckOwnerDrawList))
+        return ItemTextAnsi(previous, w, LB_GETTEXTLEN, msg, wp, reinterpret_cast<char*>(lp));
+      break;
+    case CB_GETLBTEXT:
+      if (lp && (self->Kind() == ckComboBox || self->Kind() == ckComboList))
+        return ItemTextAnsi(previous, w, CB_GETLBTEXTLEN, msg, wp, reinterpret_cast<char*>(lp));
       break;
     case WM_NCDESTROY:
       SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
@@ -467,14 +502,7 @@ void TComboBox::Subclass() {
 
 int TComboBox::Count() const { return static_cast<int>(SendMessageA(hwnd_, CB_GETCOUNT, 0, 0)); }
 
-std::string TComboBox::Item(int index) const {
-  LRESULT n = SendMessageA(hwnd_, CB_GETLBTEXTLEN, index, 0);
-  if (n == CB_ERR) return std::string();
-  std::string s(n + 1, '\0');
-  n = SendMessageA(hwnd_, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(&s[0]));
-  s.resize(n == CB_ERR ? 0 : n);
-  return s;
-}
+std::string TComboBox::Item(int index) const { return ListText(hwnd_, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
 
 int TComboBox::Add(const char* text) {
   return static_cast<int>(SendMessageA(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : "")));
@@ -565,26 +593,15 @@ int TListBox::ItemLength(int index) const {
   return n == LB_ERR ? -1 : static_cast<int>(n);
 }
 
-std::string TListBox::Item(int index) const {
-  int n = ItemLength(index);
-  if (n < 0) return std::string();
-  std::string s(n + 1, '\0');
-  LRESULT got = SendMessageA(hwnd_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&s[0]));
-  s.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
-  return s;
-}
+std::string TListBox::Item(int index) const { return ListText(hwnd_, LB_GETTEXTLEN, LB_GETTEXT, index); }
 
 int TListBox::GetItem(int index, char* buffer, int capacity) const {
-  int n = ItemLength(index);
-  if (n < 0 || !buffer || capacity <= 0) return -1;
-  if (n < capacity) {
-    LRESULT got = SendMessageA(hwnd_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer));
-    return got == LB_ERR ? -1 : static_cast<int>(got);
-  }
-  std::string s = Item(index);  // longer than the buffer: cut it
-  memcpy(buffer, s.data(), capacity - 1);
-  buffer[capacity - 1] = '\0';
-  return capacity - 1;
+  if (!buffer || capacity <= 0 || ItemLength(index) < 0) return -1;
+  std::string s = Item(index);
+  int n = std::min(static_cast<int>(s.size()), capacity - 1);  // a longer item is cut
+  memcpy(buffer, s.data(), n);
+  buffer[n] = '\0';
+  return n;
 }
 
 int TListBox::ItemIndex() const { return static_cast<int>(SendMessageA(hwnd_, LB_GETCURSEL, 0, 0)); }

@@ -439,10 +439,6 @@ bool TMainFrm::FormCloseQuery() {
   return true;
 }
 
-LRESULT TMainFrm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
-  return TMinMaxForm::WndProc(msg, wp, lp);
-}
-
 void TMainFrm::ShowMainHelp() { ShowHelpTopic(Handle(), kMainHelpTitle, kMainHelpTopic); }
 
 int TMainFrm::ShowModalDialog(TForm& dialog) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Filefind.h"
 #include "MAIN2.h"
@@ -128,8 +129,8 @@ class TMainFrm : public TMinMaxForm {
   void RunSearch(vx::TControl* control, TGrepTextSeek* seeker, uint32_t options, bool onceOnly,
                  HWND dialog);
   // Appends text as a list line. kind 1: text starts with its kind byte already; otherwise the
-  // kind byte is inserted in front of it in place (text needs one spare byte). Returns the index.
-  int AddOutputLine(char* text, int kind);
+  // kind byte goes in front of a copy (text is never written). Returns the index.
+  int AddOutputLine(const char* text, int kind);
   void ReportFoundLine(TSeekLine& line);
   void OnFileFound(TFoundFile* found, void* context);
   void ShowProgress();
@@ -155,7 +156,6 @@ class TMainFrm : public TMinMaxForm {
   void SaveSettings();
 
  protected:
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void FormKeyDown(WORD& key, unsigned shift) override;
   bool FormHelp(const HELPINFO* info) override;
   bool FormCloseQuery() override;
@@ -169,6 +169,9 @@ class TMainFrm : public TMinMaxForm {
   // Holds back the list's painting during a run (it is painted at intervals instead).
   void HoldListPaint(bool hold);
   void PaintListNow();
+  // The keyboard focus while the inputs are disabled for a run, and back after it.
+  void ParkFocus();
+  void RestoreFocus();
 
   HistoryBinding historyTable_[3] = {};
   std::unique_ptr<vx::TImageList> images_;
@@ -178,4 +181,6 @@ class TMainFrm : public TMinMaxForm {
   DWORD lastListPaint_ = 0;
   bool listPaintHeld_ = false;
   TOptionBoxes runBoxes_;  // the option boxes of the run in progress
+  HWND focusBeforeRun_ = nullptr;
+  std::string itemText_;  // a list line being put together
 };

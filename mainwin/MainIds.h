@@ -1,4 +1,4 @@
-// Control and command identifiers of the main window. Other programs (the end-to-end tests)
+// Control identifiers of the main window. Other programs (the end-to-end tests)
 // find the controls by these numbers, so they stay stable.
 #pragma once
 
@@ -21,15 +21,4 @@ enum TMainIds : int {
   idcLabelFileSpec = 141,
   idcLabelStartDirs = 142,
   idcLabelOutput = 143,
-
-  // Commands of the action list (menu items and tool buttons send these).
-  cmdFileSaveToFile = 201,
-  cmdFilePrint = 202,
-  cmdFileExit = 203,
-  cmdActionSearch = 204,
-  cmdActionReplace = 205,
-  cmdOptionsEditor = 206,
-  cmdOptionsConfigOutList = 207,
-  cmdHelpContents = 208,
-  cmdHelpAbout = 209,
 };

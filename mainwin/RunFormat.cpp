@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Filefind.h"
+#include "TextSeek.h"
+
 const char kAbortText[] = "*********** USER ABORTED SEARCH ! ***********";
 const char kSearchHint[] = "Start/stop the search|Start the search, or stop it after it has started";
 const char kStopCaption[] = "&Stop Search!";
@@ -12,11 +15,6 @@ const char kNoFileSpecText[] =
     "the best way to specify directories and file specs";
 
 namespace {
-
-// Seeker and finder bits used here (the engines define the full sets).
-constexpr unsigned kSoIgnoreCase = 0x001, kSoWholeWord = 0x002, kSoNoTextCheck = 0x004,
-                   kSoNamesOnly = 0x008, kSoRegExpr = 0x010;
-constexpr unsigned kFfSubDirs = 0x001, kFfReportNoMatch = 0x010, kFfHidden = 0x100;
 
 // snprintf that reports what it actually wrote (never more than cap - 1).
 int Clamp(int n, int cap) {
@@ -44,16 +42,17 @@ TOptionBoxes OptionBoxesFromBits(unsigned bits) {
 }
 
 unsigned SeekerOptionsFor(unsigned extra, const TOptionBoxes& b) {
-  unsigned bits = extra | kSoNoTextCheck;
-  if (b.ignoreCase) bits |= kSoIgnoreCase;
-  if (b.filenameOnly) bits |= kSoNamesOnly;
-  if (b.wholeWord) bits |= kSoWholeWord;
-  if (b.regExpr) bits |= kSoRegExpr;
+  unsigned bits = extra | soNoTextCheck;
+  if (b.ignoreCase) bits |= soIgnoreCase;
+  if (b.filenameOnly) bits |= soNamesOnly;
+  if (b.wholeWord) bits |= soWholeWord;
+  if (b.regExpr) bits |= soRegExpr;
   return bits;
 }
 
 unsigned FinderOptionsFor(const TOptionBoxes& b) {
-  return (b.subDirs ? kFfSubDirs : kFfReportNoMatch) | kFfHidden;
+  // A path too long to search is listed as an error line: a box for each would hold up a run.
+  return (b.subDirs ? ffSubDirs : ffReportNoMatch) | ffHidden | ffNoticeTooLong;
 }
 
 int FormatLocationLine(char* buf, int cap, const char* fileName, int lineNo) {

@@ -32,7 +32,7 @@ TOptionBoxes OptionBoxesFromBits(unsigned bits);
 // The seeker's option word for a run: the extra bits, the boxes' search bits, and always the
 // no-text-check bit (the run checks files itself).
 unsigned SeekerOptionsFor(unsigned extra, const TOptionBoxes& boxes);
-// The finder's option word for a run.
+// The finder's option word for a run (paths too long to search become notices).
 unsigned FinderOptionsFor(const TOptionBoxes& boxes);
 
 // Each writes at most cap bytes (terminator included, cut when longer) and returns the length

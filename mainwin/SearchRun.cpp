@@ -68,7 +68,7 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   seeker->SetPumpWindows(Handle(), dialog);
   SearchRunning = true;
   LineList->Clear();
-  PumpMessages(LineList->Handle());
+  Application().PumpMessages(LineList->Handle());
   HoldListPaint(true);
   SetRunControl(control, true);
   if (dialog) ToolBar->SetButtonEnabled(btnSearch, false);
@@ -89,13 +89,14 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
       if (dialog) {
         EnableWindow(Handle(), TRUE);
         SetFocus(Handle());
-        PumpMessages(Handle());
+        Application().PumpMessages(Handle());
         cboSearchString->SetEnabled(true);
       }
       cboSearchString->SetFocus();
       break;
     }
     if (cboStartDirs->Text().empty()) cboStartDirs->SetText(".");
+    ParkFocus();
     EnableSearchControls(false, false);
 
     Finder.OptionBits = FinderOptionsFor(boxes);
@@ -115,7 +116,7 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
           VxMessageBox(Handle(), text, "Vextrace", MB_HELP | MB_ICONQUESTION);
           if (dialog) {
             EnableWindow(Handle(), TRUE);
-            PumpMessages(Handle());
+            Application().PumpMessages(Handle());
             SetFocus(Handle());
           }
           cboFileSpec->SetEnabled(true);
@@ -150,11 +151,38 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   HoldListPaint(false);
   if (frmTextSwap && frmTextSwap->Visible()) frmTextSwap->Hide();
   EnableSearchControls(true, false);
+  RestoreFocus();
 }
 
-int TMainFrm::AddOutputLine(char* text, int kind) {
-  if (kind != kKindInText) InsertChars(text, 1, static_cast<char>(kind));
-  LRESULT index = LineList->Add(text);
+// Disabling the inputs takes the focus from the one that has it, and typing would then go
+// nowhere: during the run the output list (which stays enabled) holds it instead.
+void TMainFrm::ParkFocus() {
+  HWND focus = GetFocus();
+  focusBeforeRun_ = nullptr;
+  if (!focus || (focus != Handle() && !IsChild(Handle(), focus))) return;  // e.g. in the replace dialog
+  focusBeforeRun_ = focus;
+  LineList->SetFocus();
+}
+
+// Back to where it was, unless the run has put it somewhere on purpose (a box's field).
+void TMainFrm::RestoreFocus() {
+  HWND was = focusBeforeRun_;
+  focusBeforeRun_ = nullptr;
+  if (!was || !IsWindow(was) || !IsWindowEnabled(was) || !IsWindowVisible(was)) return;
+  HWND now = GetFocus();
+  if (now && now != Handle() && now != LineList->Handle()) return;
+  ::SetFocus(was);
+}
+
+int TMainFrm::AddOutputLine(const char* text, int kind) {
+  // The kind byte goes in front of a copy: a caller's buffer may be full to its last byte.
+  const char* item = text;
+  if (kind != kKindInText) {
+    itemText_.assign(1, static_cast<char>(kind));
+    itemText_.append(text);
+    item = itemText_.c_str();
+  }
+  LRESULT index = LineList->Add(item);
   PaintListNow();
   return index < 0 ? -1 : static_cast<int>(index);
 }
@@ -199,7 +227,7 @@ void TMainFrm::OnFileFound(TFoundFile* found, void*) {
     LineText[kLineTextSize - 1] = '\0';
     AddOutputLine(LineText, kKindInText);
   }
-  PumpMessages(ToolBar->Handle());
+  Application().PumpMessages(ToolBar->Handle());
 }
 
 void TMainFrm::ShowProgress() {

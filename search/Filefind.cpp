@@ -66,11 +66,19 @@ void TFileFind::FreeSpecs() {
   SpecSource.clear();
 }
 
-void TFileFind::ReportTooLong(const char* prefix, const char* name, int limit) {
+void TFileFind::ReportTooLong(const char* prefix, const char* name, int limit, bool finding) {
   std::string path = std::string(prefix) + name;
   if (path.size() > 360) path = path.substr(0, 170) + " ... " + path.substr(path.size() - 170);
-  ReportError("Path too long to search (the limit is %d characters); it was skipped:\n%s",
-              limit - 1, path.c_str());
+  if (!finding || !(OptionBits & ffNoticeTooLong)) {
+    ReportError("Path too long to search (the limit is %d characters); it was skipped:\n%s",
+                limit - 1, path.c_str());
+    return;
+  }
+  char head[96];
+  snprintf(head, sizeof head, "%sPath too long to search (the limit is %d characters), skipped: ",
+           "******** ", limit - 1);
+  NoticeText = head + path;
+  Report(&NoticeText[0], 0, false);
 }
 
 // A refused start location leaves no half-set path behind: Find then refuses to run.
@@ -97,7 +105,7 @@ char* TFileFind::SetStartPath(const char* path) {
     if (given.size() == 2 && given[1] == ':') given += '\\';
     if (given.size() >= kSearchPathSize || !_fullpath(SearchPath, given.c_str(), kSearchPathSize)) {
       ForgetPath();
-      ReportTooLong(given.c_str(), "", kSearchPathSize);
+      ReportTooLong(given.c_str(), "", kSearchPathSize, false);
       return nullptr;
     }
     size_t len = strlen(SearchPath);
@@ -130,7 +138,7 @@ char* TFileFind::SetStartPath(const char* path) {
       if (len == 0 || SearchPath[len - 1] != '\\') {
         // Room for the separator and at least a one-character name behind it.
         if (len + 2 >= static_cast<size_t>(kSearchPathSize)) {
-          ReportTooLong(SearchPath, "\\", kSearchPathSize);
+          ReportTooLong(SearchPath, "\\", kSearchPathSize, false);
           ForgetPath();
           return nullptr;
         }
@@ -289,7 +297,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
     if (!single) {
       size_t speclen = strlen(*spec);
       if (prefix + speclen >= static_cast<size_t>(kSearchPathSize)) {
-        ReportTooLong(std::string(SearchPath, prefix).c_str(), *spec, kSearchPathSize);
+        ReportTooLong(std::string(SearchPath, prefix).c_str(), *spec, kSearchPathSize, true);
         continue;
       }
       memcpy(NamePos, *spec, speclen + 1);
@@ -340,7 +348,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
           size_t namelen = strlen(name);
           if (base + namelen >= static_cast<size_t>(kOutPathSize)) {
             if (TooLongNames.insert(FoldCase((std::string(NamePos, base - prefix) + name).c_str())).second)
-              ReportTooLong(std::string(SearchPath, base).c_str(), name, kOutPathSize);
+              ReportTooLong(std::string(SearchPath, base).c_str(), name, kOutPathSize, true);
           } else {
             memcpy(OutPath + base, name, namelen + 1);
             ++Count;
@@ -366,7 +374,7 @@ bool TFileFind::EnterSubDir(const char* name) {
   // The directory, its separator and at least a one-character name must fit.
   if (static_cast<size_t>(NameOffset) + len + 2 >= static_cast<size_t>(kSearchPathSize)) {
     *NamePos = '\0';
-    ReportTooLong(SearchPath, name, kSearchPathSize);
+    ReportTooLong(SearchPath, name, kSearchPathSize, true);
     return false;
   }
   memcpy(NamePos, name, len + 1);

@@ -18,13 +18,14 @@ enum : unsigned {
   ffWithDirs = 0x040,       // report directories as well as files
   ffShowAbort = 0x080,      // show "User aborted search!" when aborted
   ffHidden = 0x100,         // report hidden entries too
+  ffNoticeTooLong = 0x200,  // a found path too long for the buffers becomes a notice, not a box
 };
 
 // The record handed to the callback; valid only during the call.
 struct TFoundFile {
   char* Path;           // full path of the entry, or the notice text
   unsigned Attributes;  // FILE_ATTRIBUTE_* bits; 0 for a notice
-  bool Found;           // false for a "No files matching" notice
+  bool Found;           // false for a notice ("No files matching", a path too long)
 };
 
 // callback(object, record, context)
@@ -82,7 +83,9 @@ class TFileFind {
   // Moves SearchPath into a sub-directory; false (reported) when it cannot be entered.
   bool EnterSubDir(const char* name);
   void Report(char* path, unsigned attributes, bool found);
-  static void ReportTooLong(const char* prefix, const char* name, int limit);
+  // A path of prefix + name that does not fit a buffer of limit bytes: a box, or during Find
+  // with ffNoticeTooLong a notice to the callback (so a long run is never held up).
+  void ReportTooLong(const char* prefix, const char* name, int limit, bool finding);
   void FreeSpecs();
   void ForgetPath();
 
@@ -96,6 +99,7 @@ class TFileFind {
   TFileFoundFunc Callback;
   void* Object;
   std::string SpecSource;  // the list as last given, before it was split
+  std::string NoticeText;  // a notice too long for OutPath
   // Names reported (OnceOnly) and too-long names refused, in the directory being listed;
   // both compared without regard to case.
   std::unordered_set<std::string> OnceNames;

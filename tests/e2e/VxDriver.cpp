@@ -173,7 +173,6 @@ bool VxDriver::ClickToolButton(int index) {
   return true;
 }
 
-void VxDriver::Command(int id) { PostMessageA(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
 int VxDriver::LineCount() const {
   DWORD_PTR n = 0;

@@ -38,8 +38,6 @@ class VxDriver {
 
   // Posts a key press (down and up) to the edit field of a combo box, or to the window itself.
   void PressKey(int id, UINT vk, bool ctrl = false, bool shift = false);
-  // Posts a command of the action list (as a menu item or tool button does).
-  void Command(int id);
   // Clicks the tool bar's button at index (separators count) with the mouse, as a user does.
   bool ClickToolButton(int index);
 

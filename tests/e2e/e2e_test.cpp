@@ -154,4 +154,76 @@ TEST_F(E2eTest, SecondInstanceAsksAndNoEndsIt) {
   ASSERT_TRUE(app_.Close());
 }
 
+
+// The window that has the keyboard focus in the program (its input thread's focus).
+HWND FocusOf(HWND main) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+HWND EditOf(HWND combo) { return FindWindowExA(combo, nullptr, "Edit", nullptr); }
+
+TEST_F(E2eTest, TypingAfterARunStartedWithEnterGoesWhereItWent) {
+  tree_->Write("a.txt", "key\r\n");
+  Start();
+  Request("key", "*.txt", tree_->Path());
+  HWND edit = EditOf(app_.Item(idcSearchString));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return FocusOf(app_.Main()) != nullptr; }, 5000));
+  SetFocus(nullptr);
+  // Click into the search text as a user does, then Enter.
+  PostMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PostMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return FocusOf(app_.Main()) == edit; }, 5000));
+  app_.PressKey(idcSearchString, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return FocusOf(app_.Main()) == edit; }, 5000))
+      << "focus on " << FocusOf(app_.Main());
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(E2eTest, CloseDuringALongRunEndsTheProgramAndSavesTheSettings) {
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "a line with the key in it, number " + std::to_string(i) + "\r\n";
+  for (int f = 0; f < 8; ++f) tree_->Write("big" + std::to_string(f) + ".txt", big);
+  Start();
+  Request("key", "*.txt", tree_->Path());
+  app_.SetChecked(idcWholeWord, true);
+  app_.PressKey(idcSearchString, VK_RETURN);
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !app_.Enabled(idcSearchString) && app_.LineCount() > 0; }, 20000));
+  ASSERT_TRUE(app_.Close(15000)) << "the program did not end";
+  EXPECT_EQ(0u, app_.ExitCode());
+  EXPECT_EQ(0x02u, vxreg::Dword("Options", 0));
+  EXPECT_EQ(44u, vxreg::Binary("WindowPlacement").size());
+  EXPECT_TRUE(vxreg::Exists("VXExeDir"));
+  EXPECT_TRUE(vxreg::Exists("SearchString"));
+}
+
+TEST_F(E2eTest, PathTooLongIsAnErrorLineNotABox) {
+  std::string deep = tree_->Dir(std::string(std::max<size_t>(10, 230 - tree_->Path().size()), 'd'));
+  std::string name = std::string(60, 'n') + ".txt";
+  std::wstring wide = L"\\\\?\\";
+  for (char ch : deep + "\\" + name) wide += static_cast<wchar_t>(static_cast<unsigned char>(ch));
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  tree_->Write("a.txt", "key\r\n");
+  Start();
+  Request("key", "*.txt", tree_->Path());
+  app_.SetChecked(idcSubDirs, true);
+  app_.PressKey(idcSearchString, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd()) << "run did not end (a box?)";
+  EXPECT_EQ(nullptr, app_.FindBox());
+  std::vector<std::string> lines = app_.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(Line(4, "----1 match(es) found in 1 file(s). 1 file(s) searched----"), lines.back());
+  int errors = 0;
+  for (const std::string& l : lines)
+    if (l[0] == 5 && StartsWith(l.substr(1), "******** Path too long to search")) ++errors;
+  EXPECT_EQ(1, errors);
+  ASSERT_TRUE(app_.Close());
+  DeleteFileW(wide.c_str());
+}
+
 }  // namespace

@@ -450,19 +450,30 @@ TEST(FileFind, PathsTooLongForTheBuffersAreSkipped) {
   t.Dir("z");
   t.File("z\\after.txt");
 
-  Log log(t.root());
-  TFileFind ff(Collect, &log, ffSubDirs, t.root().c_str(), "*.txt;*", nullptr);
-  EXPECT_EQ(4, ff.Find());
-  EXPECT_EQ((std::multiset<std::string>{dir1 + "\\short.txt", dir1 + "\\short.txt", "z\\after.txt",
-                                        "z\\after.txt"}),
-            Set(log.found));
-  // One message for the file (found by both specifications) and one for the folder.
-  ASSERT_EQ(2u, rec.boxes.size());
-  std::string all = rec.boxes[0].text + "\n" + rec.boxes[1].text;
-  EXPECT_NE(std::string::npos, all.find("Path too long")) << all;
-  EXPECT_NE(std::string::npos, all.find(std::string(60, 'n'))) << all;
-  EXPECT_NE(std::string::npos, all.find(std::string(60, 'e'))) << all;
-  for (const RecordedBox& b : rec.boxes) EXPECT_LT(b.text.size(), 512u);
+  // Each too-long path is told once (the file is found by both specifications): in a box, or
+  // with ffNoticeTooLong as a notice to the callback, so that a long run is never held up.
+  for (unsigned notice : {0u, static_cast<unsigned>(ffNoticeTooLong)}) {
+    rec.Clear();
+    Log log(t.root());
+    TFileFind ff(Collect, &log, ffSubDirs | notice, t.root().c_str(), "*.txt;*", nullptr);
+    EXPECT_EQ(4, ff.Find());
+    EXPECT_EQ((std::multiset<std::string>{dir1 + "\\short.txt", dir1 + "\\short.txt", "z\\after.txt",
+                                          "z\\after.txt"}),
+              Set(log.found));
+    std::vector<std::string> told = log.notices;
+    for (const RecordedBox& b : rec.boxes) told.push_back(b.text);
+    EXPECT_EQ(notice ? 0u : 2u, rec.boxes.size());
+    ASSERT_EQ(2u, told.size()) << notice;
+    std::string all = told[0] + "\n" + told[1];
+    EXPECT_NE(std::string::npos, all.find("Path too long")) << all;
+    EXPECT_NE(std::string::npos, all.find(std::string(60, 'n'))) << all;
+    EXPECT_NE(std::string::npos, all.find(std::string(60, 'e'))) << all;
+    for (const std::string& text : told) EXPECT_LT(text.size(), 512u);
+    if (notice) {
+      for (const std::string& text : told) EXPECT_EQ(0u, text.find("******** Path too long")) << text;
+    }
+  }
+  TFileFind ff(Collect, nullptr, ffNoticeTooLong, t.root().c_str(), "*", nullptr);
 
   // A start location too long for the buffer is refused with the same kind of message.
   rec.Clear();

@@ -543,3 +543,115 @@ TEST_F(FormLayer, DemoForm) {
 }
 
 }  // namespace
+
+namespace {
+
+void CALLBACK QuitAfterTimeout(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PostQuitMessage(99);
+}
+
+// Work inside the main loop that ends the program and then pumps with a loop of its own that
+// takes the WM_QUIT away.
+void CALLBACK TerminateAndSwallowTheQuit(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  Application().Terminate(3);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+// Shows a form and waits until it is the active window (the window manager answers late).
+void ShowActive(TForm& form) {
+  form.Show();
+  for (int i = 0; i < 100 && GetActiveWindow() != form.Handle(); ++i) {
+    Application().ProcessMessages();
+    Sleep(10);
+  }
+  Application().ProcessMessages();
+}
+
+}  // namespace
+
+// The pump of long work (a search run) lets a modeless dialog's keys work as in the main loop.
+TEST_F(FormLayer, RunPumpHandlesDialogKeys) {
+  TestForm owner;
+  struct {
+    const char* what;
+    UINT msg;
+    WPARAM key;
+    LPARAM lp;
+    int focusOn;  // expected focus afterwards (0: not the edit)
+    int okClicks, cancelClicks;
+  } cases[] = {
+      {"Tab moves on", WM_KEYDOWN, VK_TAB, 0x000F0001, 0, 0, 0},
+      {"Enter clicks the default button", WM_KEYDOWN, VK_RETURN, 0x001C0001, idEdit, 1, 0},
+      {"Esc clicks the cancel button", WM_KEYDOWN, VK_ESCAPE, 0x00010001, idEdit, 0, 1},
+      {"Alt+letter focuses the label's control", WM_SYSCHAR, 'e', 0x20000001, idCombo, 0, 0},
+  };
+  for (auto& c : cases) {
+    TestForm dialog(&owner, false);
+    int cancels = 0;
+    dialog.Get<TButton>(idCancel)->ModalResult = mrNone;
+    dialog.Get<TButton>(idCancel)->OnClick = [&](TControl&) { ++cancels; };
+    ShowActive(dialog);
+    HWND edit = dialog.Control(idEdit)->Handle();
+    dialog.Control(idEdit)->SetFocus();
+    ASSERT_EQ(edit, GetFocus()) << c.what;
+    PostMessageA(edit, c.msg, c.key, c.lp);
+    EXPECT_TRUE(Application().PumpMessages(dialog.Handle())) << c.what;
+    HWND focus = GetFocus();
+    char cls[64] = "";
+    GetClassNameA(focus, cls, sizeof cls);
+    if (c.focusOn) {
+      EXPECT_TRUE(dialog.Control(c.focusOn)->Focused()) << c.what << " " << cls;
+    } else {
+      EXPECT_NE(edit, focus) << c.what;
+      EXPECT_TRUE(IsChild(dialog.Handle(), focus)) << c.what << " " << cls;
+    }
+    EXPECT_EQ(c.okClicks, dialog.okClicks) << c.what;
+    EXPECT_EQ(c.cancelClicks, cancels) << c.what;
+  }
+}
+
+// A WM_QUIT met by the pump stays for the loop that owns it, whatever window the pump serves.
+TEST_F(FormLayer, RunPumpKeepsTheQuitMessage) {
+  TestForm form;
+  form.Show();
+  for (HWND filter : {static_cast<HWND>(nullptr), form.Handle()}) {
+    PostQuitMessage(7);
+    EXPECT_FALSE(Application().PumpMessages(filter));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << filter;
+    EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
+    EXPECT_EQ(7u, msg.wParam);
+  }
+  // A loop outside the form layer that swallowed the quit of a Terminate does not keep the
+  // program running: Run ends as soon as it has control again.
+  SetTimer(nullptr, 0, 10, &TerminateAndSwallowTheQuit);
+  UINT_PTR guard = SetTimer(nullptr, 0, 5000, &QuitAfterTimeout);
+  EXPECT_EQ(3, Application().Run());
+  KillTimer(nullptr, guard);
+  EXPECT_FALSE(Application().Terminated());
+}
+
+// Long items (a whole found line, a long list of start locations) read back whole and exact.
+TEST_F(FormLayer, LongListItemsReadBackWhole) {
+  TestForm form;
+  auto* list = form.Get<TOwnerDrawList>(idList);
+  auto* combo = form.Get<TComboBox>(idCombo);
+  for (size_t size : {511u, 512u, 600u, 2047u, 5000u}) {
+    std::string item = "\x02" + std::string(size - 6, 'x') + "\x03\xE9\x04 z";
+    list->Clear();
+    ASSERT_EQ(0, list->Add(item.c_str()));
+    EXPECT_EQ(item, list->Item(0)) << size;
+    std::vector<char> buf(size + 1);
+    EXPECT_EQ(static_cast<int>(size), list->GetItem(0, buf.data(), static_cast<int>(buf.size()))) << size;
+    EXPECT_EQ(item, std::string(buf.data())) << size;
+    EXPECT_EQ(99, list->GetItem(0, buf.data(), 100)) << size;
+    EXPECT_EQ(item.substr(0, 99), std::string(buf.data())) << size;
+    combo->Clear();
+    combo->Add(item.c_str());
+    EXPECT_EQ(item, combo->Item(0)) << size;
+  }
+}

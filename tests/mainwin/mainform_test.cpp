@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,9 +192,11 @@ class WatchingSeeker : public TVXTextSeek {
     inputsEnabled = inputsEnabled || frm.cboSearchString->Enabled() || frm.chIgnoreCase->Enabled();
     running = running && SearchRunning;
     if (stopAt && calls == stopAt) PostMessageA(frm.Handle(), WM_COMMAND, frm.ActionSearch->Id(), 0);
+    if (onLine) onLine();
     return TVXTextSeek::LineFound(line);
   }
   TMainFrm& frm;
+  std::function<void()> onLine;
   int calls = 0, stopAt = 0;
   bool inputsEnabled = false, running = true;
 };
@@ -340,6 +344,127 @@ TEST_F(MainFrmTest, FirstStartIsBlank) {
   char cls[32];
   GetClassNameA(frm_->Handle(), cls, sizeof cls);
   EXPECT_STREQ("TMainFrm", cls);
+}
+
+
+// Typing after a run goes where it went before it; during the run the list holds the focus
+// (disabling the inputs takes it from them), unless the run put it somewhere on purpose.
+TEST_F(MainFrmTest, FocusIsParkedDuringARunAndComesBackAfterIt) {
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "key " + std::to_string(i) + "\n";
+  tree_->Write("a.txt", many);
+  frm_->Show();
+  struct Case {
+    const char* what;
+    vx::TComboBox* from;
+    const char* specs;
+    vx::TComboBox* after;
+  } cases[] = {
+      {"back to the search text", frm_->cboSearchString, "*.txt", frm_->cboSearchString},
+      {"back to the file specs", frm_->cboFileSpec, "*.txt", frm_->cboFileSpec},
+      {"no file spec: its field", frm_->cboSearchString, "", frm_->cboFileSpec},
+  };
+  for (const Case& c : cases) {
+    MsgBoxRecorder boxes;
+    WatchingSeeker seeker(*frm_);
+    HWND during = nullptr;
+    seeker.onLine = [&] { during = GetFocus(); };
+    frm_->cboSearchString->SetText("key");
+    frm_->cboFileSpec->SetText(c.specs);
+    frm_->cboStartDirs->SetText(Root().c_str());
+    c.from->SetFocus();
+    ASSERT_EQ(c.from->EditHandle(), GetFocus()) << c.what;
+    frm_->RunSearch(nullptr, &seeker, 0, false, nullptr);
+    if (*c.specs) {
+      EXPECT_EQ(frm_->LineList->Handle(), during) << c.what;
+    }
+    EXPECT_EQ(c.after->EditHandle(), GetFocus()) << c.what;
+  }
+}
+
+// Closing the program during a run stops the run, and the program then ends.
+TEST_F(MainFrmTest, CloseDuringARunStopsItAndEndsTheProgram) {
+  std::string big;
+  for (int i = 0; i < 5000; ++i) big += "line with key " + std::to_string(i) + "\n";
+  tree_->Write("1.txt", big);
+  tree_->Write("2.txt", big);
+  vx::Application().MainForm = frm_.get();
+  WatchingSeeker seeker(*frm_);
+  seeker.onLine = [&] {
+    if (seeker.calls == 10) PostMessageA(frm_->Handle(), WM_CLOSE, 0, 0);
+  };
+  frm_->cboSearchString->SetText("key");
+  frm_->cboFileSpec->SetText("*.txt");
+  frm_->cboStartDirs->SetText(Root().c_str());
+  frm_->RunSearch(nullptr, &seeker, 0, false, nullptr);
+  vx::Application().MainForm = nullptr;
+  EXPECT_LE(seeker.calls, 128 + 1);
+  std::vector<std::string> lines = Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Kind(lkNotice, kAbortText), lines[lines.size() - 3]);
+  EXPECT_TRUE(vx::Application().Terminated());
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+// A text is never written past its end on its way into the list: a notice that fills its
+// buffer, and a found line that ends where its buffer ends, each with a guard byte behind it.
+TEST_F(MainFrmTest, ListLinesNeverWritePastTheirText) {
+  const char kGuard = 0x5A;
+  auto Filled = [&](size_t size, char c) {
+    std::vector<char> buf(size + 1, c);
+    buf[size - 1] = '\0';
+    buf[size] = kGuard;
+    return buf;
+  };
+  std::vector<char> notice = Filled(kNotTextMessageSize, 'n');
+  frm_->AddOutputLine(notice.data(), lkError);
+  EXPECT_EQ(kGuard, notice.back());
+  EXPECT_EQ(Kind(lkError, std::string(kNotTextMessageSize - 1, 'n')), frm_->LineList->Item(0));
+
+  frm_->LineList->Clear();
+  std::vector<char> text = Filled(kLineBufSize, 't'), swapped = Filled(40, 's');
+  TSeekLine line{1, 7, text.data(), swapped.data()};
+  frm_->ReportFoundLine(line);
+  TSeekLine bare{0, 0, notice.data(), nullptr};
+  frm_->ReportFoundLine(bare);
+  EXPECT_EQ(kGuard, text.back());
+  EXPECT_EQ(kGuard, swapped.back());
+  EXPECT_EQ(kGuard, notice.back());
+  std::vector<std::string> lines = Lines();
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_EQ(Match(std::string(kLineBufSize - 1, 't')), lines[1]);
+  EXPECT_EQ(Kind(lkSwap, std::string(39, 's')), lines[2]);
+  EXPECT_EQ(Kind(lkError, std::string(kNotTextMessageSize - 1, 'n')), lines[3]);
+}
+
+// A path too long to search is an error line of the list, not a box that holds up the run.
+TEST_F(MainFrmTest, PathTooLongIsListedAsAnError) {
+  std::string deep = tree_->Dir(std::string(std::max<size_t>(10, 230 - Root().size()), 'd'));
+  std::string name = std::string(60, 'n') + ".txt";
+  std::wstring wide = L"\\\\?\\";
+  for (char ch : deep + "\\" + name) wide += static_cast<wchar_t>(static_cast<unsigned char>(ch));
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD written = 0;
+  WriteFile(h, "key\n", 4, &written, nullptr);
+  CloseHandle(h);
+  std::string a = tree_->Write("a.txt", "key\n");
+  MsgBoxRecorder boxes;
+  Run("key", "*.txt", Root(), 0x40);
+  EXPECT_TRUE(boxes.boxes.empty());
+  std::vector<std::string> lines = Lines();
+  int errors = 0;
+  for (const std::string& l : lines) {
+    if (l[0] != lkError) continue;
+    ++errors;
+    EXPECT_NE(std::string::npos, l.find("Path too long")) << l;
+    EXPECT_NE(std::string::npos, l.find(name.substr(0, 40))) << l;
+  }
+  EXPECT_EQ(1, errors);
+  EXPECT_EQ(Summary(1, 1, 1), lines.back());
+  DeleteFileW(wide.c_str());
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST(RunFormat, SeekerAndFinderOptions) {
   // Ignore case, whole word, names only, regex, no text check; the sub-directory box is the finder's.
   EXPECT_EQ(0x01Fu, SeekerOptionsFor(0, b));
   EXPECT_EQ(0x3C4u, SeekerOptionsFor(0x040 | 0x080 | 0x200 | 0x100, none));
-  EXPECT_EQ(0x110u, FinderOptionsFor(none));  // report no match, hidden files
-  EXPECT_EQ(0x101u, FinderOptionsFor(b));     // sub-directories, hidden files
+  EXPECT_EQ(0x310u, FinderOptionsFor(none));  // report no match, hidden files, long paths as notices
+  EXPECT_EQ(0x301u, FinderOptionsFor(b));     // sub-directories, hidden files, long paths as notices
 }
 
 TEST(RunFormat, ShortVersion) {
