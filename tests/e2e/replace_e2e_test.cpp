@@ -117,6 +117,7 @@ class ReplaceE2e : public ::testing::Test {
     if (const char* dir = getenv("VX_SHOT_DIR")) {
       Sleep(300);
       VxDriver::Screenshot(wnd, std::string(dir) + "\\" + name + ".bmp");
+      if (const char* hold = getenv("VX_SHOT_HOLD")) Sleep(atoi(hold));  // time for a look from outside
     }
   }
   std::vector<std::string> LastLines(size_t n) const {
@@ -162,6 +163,13 @@ TEST_F(ReplaceE2e, CtrlHOpensTheDialogThatGrowsWithConfirmAndEscapeCloses) {
   EXPECT_TRUE(VxDriver::WaitFor([&] { return ClientHeight() == 311 + StatusHeight(); }, 5000))
       << "full height, got " << ClientHeight();
   Shot(dlg_, "replace-full");
+
+  // F1 opens the help viewer on the dialog's topic.
+  Key(VK_F1);
+  HWND help = app_.WaitWindow("Vextrace Help");
+  EXPECT_NE(nullptr, help) << "F1 opens help";
+  EXPECT_EQ(nullptr, app_.FindBox());
+  if (help) PostMessageA(help, WM_CLOSE, 0, 0);
 
   Key(VK_ESCAPE);
   EXPECT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(dlg_); }, 5000)) << "Escape closes the idle dialog";
@@ -219,7 +227,15 @@ TEST_F(ReplaceE2e, QuestionsAnsweredByButtonsAndKeysThenCommitted) {
             LastLines(2));
   EXPECT_FALSE(app_.Enabled(idcSearchString)) << "nothing else starts while the commit dialog waits";
 
-  app_.Click(GetDlgItem(commit, idcCommit));
+  // Help does not end the question; Escape does nothing; Enter commits.
+  app_.Click(GetDlgItem(commit, idcCommitHelp));
+  HWND help = app_.WaitWindow("Vextrace Help");
+  EXPECT_NE(nullptr, help) << "Help opens the commit topic";
+  if (help) PostMessageA(help, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(app_.TypeKey(commit, VK_ESCAPE));
+  Sleep(300);
+  EXPECT_TRUE(IsWindowVisible(commit)) << "Escape does nothing";
+  EXPECT_TRUE(app_.TypeKey(commit, VK_RETURN));
   ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
   EXPECT_EQ((std::vector<std::string>{Line(4, ""), Line(4, "***** CHANGES COMMITTED! *****")}), LastLines(2));
   EXPECT_EQ(app_.LineCount() - 1, static_cast<int>(SendMessageA(app_.Item(idcLineList), LB_GETCURSEL, 0, 0)));
