@@ -196,6 +196,19 @@ std::vector<std::string> VxDriver::Lines() const {
   return out;
 }
 
+std::string VxDriver::LineAt(int index) const {
+  HWND list = Item(idcLineList);
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_NORMAL, 5000, &len) ||
+      static_cast<LONG_PTR>(len) < 0)
+    return std::string();
+  std::wstring w(len + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000, &got);
+  if (static_cast<LONG_PTR>(got) < 0) got = 0;
+  return Narrow(w.c_str(), static_cast<int>(got));
+}
+
 std::vector<std::string> VxDriver::ComboItems(int id) const {
   std::vector<std::string> out;
   HWND combo = Item(id);

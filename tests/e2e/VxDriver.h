@@ -45,6 +45,8 @@ class VxDriver {
   // copy, since Wine hands cross-process list texts over as UTF-16).
   std::vector<std::string> Lines() const;
   int LineCount() const;
+  // One line of the output list (a long list is read much faster a line at a time).
+  std::string LineAt(int index) const;
   std::vector<std::string> ComboItems(int id) const;
   std::string StatusText() const;
 

@@ -120,9 +120,11 @@ class ReplaceE2e : public ::testing::Test {
       if (const char* hold = getenv("VX_SHOT_HOLD")) Sleep(atoi(hold));  // time for a look from outside
     }
   }
-  std::vector<std::string> LastLines(size_t n) const {
-    std::vector<std::string> all = app_.Lines();
-    return std::vector<std::string>(all.end() - std::min(n, all.size()), all.end());
+  std::vector<std::string> LastLines(int n) const {
+    std::vector<std::string> last;
+    int count = app_.LineCount();
+    for (int i = std::max(0, count - n); i < count; ++i) last.push_back(app_.LineAt(i));
+    return last;
   }
   int ClientHeight() const {
     RECT r;
@@ -300,9 +302,10 @@ TEST_F(ReplaceE2e, AbortByButtonAltAAndEscapeThenUndo) {
 // commit dialog offers Undo, and Undo brings every file back byte for byte.
 TEST_F(ReplaceE2e, StopDuringAReplaceRunKeepsTheUndo) {
   std::string big;
-  for (int i = 0; i < 20000; ++i) big += "a line with the key in it, number " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 2000; ++i) big += "a line with the key in it, number " + std::to_string(i) + "\r\n";
   std::vector<std::string> files;
-  for (int f = 0; f < 12; ++f) files.push_back(tree_->Write("big" + std::to_string(f + 10) + ".txt", big));
+  const int count = 40;
+  for (int f = 0; f < count; ++f) files.push_back(tree_->Write("big" + std::to_string(f + 10) + ".txt", big));
   Start();
   Request("key", "*.txt", tree_->Path());
   ASSERT_NE(nullptr, OpenDialog());
@@ -315,13 +318,11 @@ TEST_F(ReplaceE2e, StopDuringAReplaceRunKeepsTheUndo) {
   app_.Click(Ctl(idcStartSwap));
   HWND commit = WaitCommitDialog();
   ASSERT_NE(nullptr, commit) << "the stopped run offers commit or undo";
-  std::vector<std::string> lines = app_.Lines();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(Line(4, "*********** USER ABORTED SEARCH ! ***********"), lines[lines.size() - 3]);
+  EXPECT_EQ(Line(4, "*********** USER ABORTED SEARCH ! ***********"), LastLines(3)[0]);
   int changed = 0;
   for (const std::string& f : files) changed += FileExists(f + ".VextraceBak");
   EXPECT_GE(changed, 1);
-  EXPECT_LT(changed, 12) << "it did not run to the end";
+  EXPECT_LT(changed, count) << "it did not run to the end";
 
   app_.Click(GetDlgItem(commit, idcUndo));
   ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 20000));
