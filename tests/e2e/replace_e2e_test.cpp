@@ -248,7 +248,7 @@ TEST_F(ReplaceE2e, QuestionsAnsweredByButtonsAndKeysThenCommitted) {
 }
 
 // Abort by button leaves the file it was asked in as it was and ends the run; Undo restores the
-// file changed before it. Alt+A and Escape abort too.
+// file changed before it. Alt+A and Escape abort too; Alt+O answers Continue.
 TEST_F(ReplaceE2e, AbortByButtonAltAAndEscapeThenUndo) {
   std::string a = tree_->Write("a.txt", "foo\n");
   std::string b = tree_->Write("b.txt", "foo foo\n");
@@ -295,6 +295,20 @@ TEST_F(ReplaceE2e, AbortByButtonAltAAndEscapeThenUndo) {
     EXPECT_EQ("foo foo\n", ReadBytes(b)) << k.how;
     EXPECT_FALSE(FileExists(a + ".VextraceBak")) << k.how;
   }
+
+  // Alt+O: this and every later match without asking; then undone again.
+  ASSERT_NE(nullptr, OpenDialog());
+  StartRun();
+  WaitAsked({a + ",  Line no 1", "foo", 0, 3, "x", 0, 1});
+  Key('O', VxDriver::kAlt);
+  commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ("x\n", ReadBytes(a));
+  EXPECT_EQ("x x\n", ReadBytes(b));
+  EXPECT_EQ("x\n", ReadBytes(c));
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ("foo foo\n", ReadBytes(b));
   ASSERT_TRUE(app_.Close());
 }
 
