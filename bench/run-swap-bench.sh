@@ -90,7 +90,7 @@ swap_against_search() {
 }
 
 echo "== replace =="
-swap_against_sed printf PRINTF
+swap_against_sed return RETURN
 swap_against_search
 if diff -rq "$base/tree" "$work/tree" >/dev/null && cmp -s "$base/big/big.txt" "$work/big/big.txt"; then
   echo "  every rollback restored the files byte for byte"

@@ -26,6 +26,17 @@ std::string FolderOf(const std::string& item) {
   return item.substr(0, sep);
 }
 
+// The file a backup stands for: its name without "." and the extension (without the last
+// extension when the name ends otherwise); empty when nothing would be left.
+std::string RestoreTarget(const char* backup, const char* ext) {
+  std::string name(backup), suffix = ext[0] == '.' ? ext : std::string(".") + ext;
+  size_t cut = name.size() >= suffix.size() && _stricmp(name.c_str() + name.size() - suffix.size(), suffix.c_str()) == 0
+                   ? name.size() - suffix.size()
+                   : name.rfind('.');
+  if (cut == std::string::npos || cut == 0 || IsSeparator(name[cut - 1])) return std::string();
+  return name.substr(0, cut);
+}
+
 }  // namespace
 
 std::vector<std::string> TTextSwap::SplitStartList(const char* startDirs) {
@@ -86,9 +97,8 @@ void TTextSwap::ProcessBackupFile(TFoundFile* found, void* commit) {
     }
     return;
   }
-  const char* dot = std::strrchr(backup, '.');
-  if (!dot || dot == backup || IsSeparator(dot[-1])) return;
-  const std::string target(backup, static_cast<size_t>(dot - backup));
+  const std::string target = RestoreTarget(backup, BackupExt);
+  if (target.empty()) return;
   long attributes = SwapIo.Attributes(target.c_str());
   const bool readOnly = attributes != -1 && (attributes & kAttrReadOnly);
   if (readOnly) SwapIo.SetAttributes(target.c_str(), static_cast<unsigned long>(attributes) & ~kAttrReadOnly);

@@ -34,8 +34,9 @@ long AttributesOf(const char* path) {
   DWORD a = GetFileAttributesA(path);
   return a == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<long>(a);
 }
+// No bit at all would mean "leave them as they are" to the file system: say "normal".
 bool SetAttributesOf(const char* path, unsigned long attributes) {
-  return SetFileAttributesA(path, attributes) != 0;
+  return SetFileAttributesA(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 void CopyStampTo(const char* from, int toFd) {
   WIN32_FILE_ATTRIBUTE_DATA data;

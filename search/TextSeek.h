@@ -11,8 +11,9 @@
 // are found. A NUL byte ends a line's text as far as matching and showing go.
 //
 // How a matching line reaches LineFound:
-//  - with soAllLines (the replace engine copies every line) always whole, with all its
-//    markers, in LineBuf (grown as needed; at least two spare bytes behind the terminator);
+//  - with soAllLines, or when a subclass sets WholeLines (the replace engine), always whole,
+//    with all its markers, in LineBuf (grown as needed; at least two spare bytes behind the
+//    terminator), with its file Offset and the Spans of its matches;
 //  - otherwise whole when the marked line fits kShownLineMax bytes. A longer marked line is
 //    shown in excerpts: each call carries a run of matches with up to kExcerptContext bytes
 //    of context on each side, "..." where bytes were left out, at most kShownLineMax bytes,

@@ -72,6 +72,7 @@ struct TTextSwap::Work {
   bool started = false;    // the temporary file exists
   bool failed = false;     // a read or write failed: the file's changes are dropped
   bool aborted = false;    // saAbort
+  bool writable = false;   // the file may be written (checked at its first match)
   int swapCap = 0;         // capacity of SwapLine
   std::vector<char> accept;
   std::string raw, build;  // the line without markers; the new line being built
@@ -85,7 +86,7 @@ struct TTextSwap::Work {
     src = -1;
     srcPos = inStart = 0;
     inLen = outLen = 0;
-    started = failed = aborted = false;
+    started = failed = aborted = writable = false;
   }
 };
 
@@ -173,19 +174,11 @@ int TTextSwap::SeekFile(const char* fileName, const char* searchText, uint32_t o
   if (!Work_ || !path || !*path) {
     CloseInput();
     if (Work_) ReportError("No 'grep' %s has been specified", "file path");
+    else ReportNoMemory();
     return 0;
   }
   if (SkipAsInput(path)) {
     CloseInput();
-    return 0;
-  }
-  if (!SwapIo.CanWrite(path)) {
-    CloseInput();
-    char notice[600];
-    std::snprintf(notice, sizeof notice, "File \"%s\" does not have write permission", path);
-    if (!SetSwapLine(notice)) return 0;
-    TSeekLine line{0, 0, SwapLine, nullptr, SwapLength};
-    ReportSwap(line);
     return 0;
   }
   FileSwaps = 0;
@@ -211,6 +204,7 @@ bool TTextSwap::LineFound(TSeekLine& line) {
   }
   if (line.Matches <= 0 || !Work_) return true;
   Work& w = *Work_;
+  if (!w.writable && !CheckWritable()) return false;
   if (!line.Spans || line.Offset < 0 || !line.Text) {
     w.failed = true;  // a line in excerpts cannot be rewritten
     return false;
@@ -237,6 +231,23 @@ bool TTextSwap::LineFound(TSeekLine& line) {
     return false;
   }
   return true;
+}
+
+// A file that may not be written gets a notice before anything is asked about it, and its scan
+// stops. Asked only when a file has a match, so searching costs no extra call per file.
+bool TTextSwap::CheckWritable() {
+  Work& w = *Work_;
+  if (SwapIo.CanWrite(w.path.c_str())) {
+    w.writable = true;
+    return true;
+  }
+  char notice[600];
+  std::snprintf(notice, sizeof notice, "File \"%s\" does not have write permission", w.path.c_str());
+  if (SetSwapLine(notice)) {
+    TSeekLine line{0, 0, SwapLine, nullptr, SwapLength};
+    ReportSwap(line);
+  }
+  return false;
 }
 
 // Builds NewText (replacements marked) and asks about each match while soConfirmSwap is set.

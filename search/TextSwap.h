@@ -8,11 +8,12 @@
 // length or line-end style limits what can be rewritten. A file without an accepted
 // replacement is never touched.
 //
-// Per file (SeekFile): skip backups and the engine's own temporary files; refuse read-only
-// files (notice through ReportSwap); create the temporary file exclusively in the file's
-// folder ("_MF__vv_._0_", or "_MF__vv_._<n>_" when that name is taken: an existing file is
-// never overwritten); scan; then move the file to its backup name and the temporary file to
-// the file's name. If the second move fails the original is moved back before the failure is
+// Per file (SeekFile): skip backups and the engine's own temporary files; scan; at the first
+// match refuse a read-only file (notice through ReportSwap, nothing asked); at the first
+// accepted replacement create the temporary file exclusively in the file's folder
+// ("_MF__vv_._0_", or "_MF__vv_._<n>_" when that name is taken: an existing file is never
+// overwritten); after the scan move the file to its backup name and the temporary file to the
+// file's name. If the second move fails the original is moved back before the failure is
 // reported, so a file never exists only under its backup name. The rewritten file keeps the
 // original's attributes. Without soKeepBackups the backup is deleted once the swap succeeded.
 // A stop (Abort), an saAbort answer or a failed write drops the file's changes.
@@ -112,6 +113,7 @@ class TTextSwap : public TGrepTextSeek {
   Work* Work_ = nullptr;
 
   bool SkipAsInput(const char* path) const;
+  bool CheckWritable();
   bool EnsureSwapLine(long long size);
   bool SetSwapLine(const std::string& text);
   bool BuildLine(TSeekLine& line);

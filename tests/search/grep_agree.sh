@@ -5,7 +5,8 @@ set -euo pipefail
 exe=$1; winerun=$2; corpus=$3
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 # Text files only (no NUL bytes), as grep sees them.
-(cd "$corpus" && LC_ALL=C grep -rlI . . | sort) | head -400 > "$work/files"
+# sed reads all its input: head would end the pipe early and fail it under pipefail.
+(cd "$corpus" && LC_ALL=C grep -rlI . . | sort) | sed -n "1,400p" > "$work/files"
 sed "s|^\./|Z:$corpus/|; s|/|\\\\|g" "$work/files" > "$work/list"
 status=0
 check() {  # <options word> <grep flags> <text>

@@ -183,3 +183,36 @@ TEST(Backups, CountsEveryFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+class ExtSwap : public TTextSwap {
+ public:
+  explicit ExtSwap(const char* ext) : TTextSwap("foo", "bar", nullptr, soKeepBackups | soNoTextCheck, ext) {}
+  int Summary(char* buffer, int) override {
+    buffer[0] = '\0';
+    return 0;
+  }
+};
+
+// The backup extension may be given with or without its dot; a file already carrying it is
+// never input, and rollback finds and restores the backup under the file's own name.
+TEST(Backups, OwnExtension) {
+  for (const char* ext : {".old", "old", "v1.old"}) {
+    SCOPED_TRACE(ext);
+    ScratchDir dir;
+    const std::string file = dir / "a.c";
+    const std::string backup = file + (ext[0] == '.' ? "" : ".") + ext;
+    WriteBytes(file, "foo\n");
+    WriteBytes(dir / "b.old", "foo\n");
+    ExtSwap swap(ext);
+    EXPECT_EQ(backup, swap.BackupName(file.c_str()));
+    EXPECT_EQ(1, swap.SeekFile(file.c_str()));
+    EXPECT_EQ("foo\n", ReadBytes(backup));
+    EXPECT_EQ(0, swap.ProcessBackups(dir.path.c_str(), false, false));
+    EXPECT_EQ("foo\n", ReadBytes(file));
+    EXPECT_FALSE(Exists(backup));
+  }
+}
+
+}  // namespace

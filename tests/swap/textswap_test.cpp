@@ -290,16 +290,22 @@ TEST(TextSwap, ExistingTemporaryNameIsLeftAlone) {
   EXPECT_EQ((std::vector<std::string>{"_MF__vv_._0_", "_MF__vv_._1_", "a.txt"}), dir.List());
 }
 
+// A read-only file with a match gets the notice before any question; one without a match
+// needs none.
 TEST(TextSwap, ReadOnlyFileGivesANotice) {
   ScratchDir dir;
-  const std::string path = dir / "ro.txt";
-  WriteBytes(path, "foo\n");
+  const std::string path = dir / "ro.txt", quiet = dir / "quiet.txt";
+  WriteBytes(path, "x\nfoo\n");
+  WriteBytes(quiet, "bar\n");
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-  RecordingSwap swap("foo", "bar", soKeepBackups);
+  SetFileAttributesA(quiet.c_str(), FILE_ATTRIBUTE_READONLY);
+  RecordingSwap swap("foo", "bar", soKeepBackups | soConfirmSwap);
   EXPECT_EQ(0, swap.SeekFile(path.c_str()));
+  EXPECT_EQ(0, swap.SeekFile(quiet.c_str()));
   EXPECT_EQ(std::vector<std::string>{"notice: File \"" + path + "\" does not have write permission"}, swap.reports);
-  EXPECT_EQ("foo\n", ReadBytes(path));
-  EXPECT_EQ(std::vector<std::string>{"ro.txt"}, dir.List());
+  EXPECT_TRUE(swap.questions.empty());
+  EXPECT_EQ("x\nfoo\n", ReadBytes(path));
+  EXPECT_EQ((std::vector<std::string>{"quiet.txt", "ro.txt"}), dir.List());
 }
 
 // The rewritten file keeps the original's attributes and creation time.

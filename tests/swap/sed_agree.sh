@@ -1,0 +1,69 @@
+#!/bin/bash
+# Replace runs of the real finder and engine (vxbench.exe -r under Wine) against GNU sed run
+# natively on the same awkward files, byte for byte; then a kept-backup run rolled back
+# (vxbench -U) must give back every original byte for byte.
+# Usage: sed_agree.sh <vxbench.exe> <wine-run.sh>
+set -euo pipefail
+exe=$1; winerun=$2
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+vx() { "$winerun" "$exe" "$@" 2>&1 | tr -d '\r'; }
+
+# The files: line-end styles, no final line break, a 3 MB line, matches straddling the 16 KB
+# and 256 KB reads, UTF-8 with and without a byte-order mark (no NULs: sed searches past them).
+make_files() {
+  local d=$1
+  mkdir -p "$d"
+  printf 'foo bar\r\nbar foo\r\n' > "$d/crlf.txt"
+  printf 'foo bar\nbar foo\nnone\n' > "$d/lf.txt"
+  printf 'a foo\rb foo\rc Foo\n' > "$d/cr.txt"
+  printf 'foo\r\nfoo\nfoo\rfoo\r\r\nFOO\n\r\rfoo\n\r' > "$d/mixed.txt"
+  printf 'x\nfoo_x foo' > "$d/nofinal.txt"
+  printf '\xef\xbb\xbfcaf\xc3\xa9 foo\n\xc3\xa9foo\xc3\xa9\n' > "$d/bom.txt"
+  printf 'na\xc3\xafve foo\xe2\x82\xac b12x b3x\n' > "$d/utf8.txt"
+  python3 - "$d" <<'PY'
+import sys
+d = sys.argv[1]
+line = bytearray(b'a' * (3 << 20))
+for at in (0, 16383, 262143, 1 << 20, len(line) - 3):
+    line[at:at + 3] = b'foo'
+open(d + '/long.txt', 'wb').write(b'head foo\n' + bytes(line) + b'\r\ntail foo')
+s = bytearray()
+while len(s) < 600000:
+    s += b'x' * 97 + b'\r\n'
+for at in (16382, 262142, 524286):
+    s[at:at + 3] = b'foo'
+open(d + '/blocks.txt', 'wb').write(bytes(s) + b'foo')
+PY
+}
+
+status=0
+# <name> <vxbench options> <sed expression> <text> <replacement>
+check() {
+  local name=$1 opts=$2 expr=$3 text=$4 repl=$5 d=$work/$1 f bad=0
+  make_files "$d"
+  cp -r "$d" "$work/orig"
+  vx -r "$repl" $opts "$text" "$(win "$d")" > "$work/out"
+  for f in "$work/orig"/*; do
+    LC_ALL=C sed "$expr" "$f" > "$work/want"
+    if ! cmp -s "$work/want" "$d/$(basename "$f")"; then
+      echo "MISMATCH $name: $(basename "$f") $(cmp "$work/want" "$d/$(basename "$f")" 2>&1 | head -1)"
+      bad=1
+    fi
+  done
+  if [ "$(ls "$d" | wc -l)" != "$(ls "$work/orig" | wc -l)" ]; then echo "LEFTOVER FILES $name: $(ls "$d")"; bad=1; fi
+  # Again with backups, rolled back.
+  rm -rf "$d"; cp -r "$work/orig" "$d"
+  vx -r "$repl" -k $opts "$text" "$(win "$d")" > /dev/null
+  vx -U "$(win "$d")" > /dev/null
+  if ! diff -r "$work/orig" "$d" > /dev/null; then echo "ROLLBACK DIFFERS $name"; bad=1; fi
+  rm -rf "$work/orig"
+  [ $bad = 0 ] && echo "ok $name: $(cat "$work/out")" || status=1
+}
+check plain "" 's/foo/X/g' foo X
+check empty "" 's/foo//g' foo ""
+check longer "" 's/foo/<replaced text>/g' foo "<replaced text>"
+check icase "-i" 's/foo/bar/gI' foo bar
+check word "-w" 's/\bfoo\b/W/g' foo W
+check regex "-x" 's/b[0-9][0-9]*x/R/g' 'b[0-9]+x' R
+exit $status
