@@ -26,7 +26,7 @@ bool TFont::Assign(const LOGFONTA& lf) {
   return true;
 }
 
-static int ScreenDpi() {
+int ScreenDpi() {
   WindowDC dc(nullptr);
   int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
   return dpi > 0 ? dpi : 96;

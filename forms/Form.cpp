@@ -230,7 +230,62 @@ void TForm::SetSystemMenu(bool on) {
 bool TForm::SystemMenu() const { return (GetWindowLongA(hwnd_, GWL_STYLE) & WS_SYSMENU) != 0; }
 int TForm::ClientWidth() const { RECT r{}; GetClientRect(hwnd_, &r); return r.right; }
 int TForm::ClientHeight() const { RECT r{}; GetClientRect(hwnd_, &r); return r.bottom; }
-void TForm::SetMinSize(int w, int h) { minW_ = w; minH_ = h; }
+namespace {
+RECT WorkAreaOf(HWND w) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi)) return mi.rcWork;
+  RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return r;
+}
+
+// Grows [lo, hi) to at least size, moved back towards [areaLo, areaHi) when it would stick out.
+void GrowSpan(LONG& lo, LONG& hi, int size, LONG areaLo, LONG areaHi) {
+  if (hi - lo >= size) return;
+  hi = lo + size;
+  if (hi > areaHi) {
+    LONG shift = std::min(hi - areaHi, lo - areaLo);
+    if (shift > 0) {
+      lo -= shift;
+      hi -= shift;
+    }
+  }
+}
+}  // namespace
+
+void TForm::SetMinSize(int w, int h) {
+  RECT area = WorkAreaOf(hwnd_);
+  minW_ = std::min<int>(w, area.right - area.left);
+  minH_ = std::min<int>(h, area.bottom - area.top);
+  GrowToMinSize();
+}
+
+void TForm::GrowToMinSize() {
+  if (!hwnd_) return;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (!GetWindowPlacement(hwnd_, &wp)) return;
+  // The normal rectangle is in workspace coordinates: the work area's corner is their origin.
+  RECT area = WorkAreaOf(hwnd_);
+  RECT r = wp.rcNormalPosition;
+  GrowSpan(r.left, r.right, minW_, 0, area.right - area.left);
+  GrowSpan(r.top, r.bottom, minH_, 0, area.bottom - area.top);
+  if (EqualRect(&r, &wp.rcNormalPosition)) return;
+  if (!IsIconic(hwnd_) && !IsZoomed(hwnd_)) {
+    // SetWindowPos takes screen coordinates.
+    RECT now{};
+    GetWindowRect(hwnd_, &now);
+    int dx = now.left - wp.rcNormalPosition.left, dy = now.top - wp.rcNormalPosition.top;
+    SetWindowPos(hwnd_, nullptr, r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  // Minimized or maximized: only the rectangle it comes back to changes.
+  wp.rcNormalPosition = r;
+  wp.showCmd = IsIconic(hwnd_) ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED;
+  if (!IsWindowVisible(hwnd_)) wp.showCmd = SW_HIDE;
+  SetWindowPlacement(hwnd_, &wp);
+}
 
 std::string TForm::Caption() const {
   char buf[512];

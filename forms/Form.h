@@ -77,9 +77,15 @@ class TForm {
   void SetClientHeight(int h);  // screen pixels; the width stays
   int ClientWidth() const;
   int ClientHeight() const;
-  void SetMinSize(int w, int h);  // outer size, screen pixels (0: no limit)
+  // Minimum outer size, screen pixels (0: no limit); never more than the work area, so the
+  // window can always be made to fit. A window (or its normal rectangle) that is smaller
+  // grows to it, moved back into the work area where it would stick out.
+  void SetMinSize(int w, int h);
+  int MinWidth() const { return minW_; }
+  int MinHeight() const { return minH_; }
   int Scale(int px96) const;      // 96-dpi pixels to screen pixels
   int Unscale(int px) const;
+  int Dpi() const { return dpi_; }
 
   std::string Caption() const;
   void SetCaption(const char* text);
@@ -157,6 +163,7 @@ class TForm {
   friend class TMainMenu;
   static LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
   void LayoutBars();
+  void GrowToMinSize();
   bool Command(int id, int code, HWND from);
   void RouteMenuHint(WPARAM wp, LPARAM lp);
   bool LabelAccelerator(char c);

@@ -101,5 +101,7 @@ class TFont {
 
 // "MS Sans Serif" of height -11 (8 pt): the font of every form and control.
 const TFont& DefaultFormFont();
+// Pixels per logical inch of the screen (96 at 100% scaling, 144 at 150%).
+int ScreenDpi();
 
 }  // namespace vx

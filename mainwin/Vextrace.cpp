@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "FileUtil.h"
 #include "Htmlhlp.h"
 #include "MainForm.h"
 #include "MsgBox.h"
@@ -17,6 +18,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   TMainFrm* mainForm = nullptr;
   try {
     vx::Application().Initialize();
+    // The engine pumps through the form layer: dialog keys work during a run, WM_QUIT is kept.
+    SetPumpHook(&VxPumpMessages);
     // No framework help file: every topic goes through ShowHelpTopic.
     InitHelp();
     vx::Application().SetTitle(kAppTitle);

@@ -456,18 +456,7 @@ void TfrmTextSwap::ShowLine(TEdit* box, const char* line, int length, const char
 // Dispatches what is queued, through the form layer's keys; a quit request stays queued for
 // the main loop and ends a waiting question with Abort.
 void TfrmTextSwap::PumpRun() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      if (SwapAnswer == saNone && AwaitingAnswer()) SwapAnswer = saAbort;
-      return;
-    }
-    if (!VxPreTranslateMessage(&msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  if (!vx::Application().PumpMessages(nullptr) && SwapAnswer == saNone && AwaitingAnswer()) SwapAnswer = saAbort;
 }
 
 TSwapAnswer TfrmTextSwap::Ask(TSeekLine& line, char* matchPos, char* swapPos) {

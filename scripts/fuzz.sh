@@ -1,6 +1,7 @@
 #!/bin/bash
-# Builds the portable search engine natively with clang under libFuzzer, ASan and UBSan and
-# runs the fuzz target for a bounded time. Exits non-zero when anything is found.
+# Builds the core's portable part natively with clang under libFuzzer, ASan and UBSan (the
+# project in tests/fuzz, which takes its file list from cmake/VxCoreFiles.cmake) and runs the
+# fuzz target for a bounded time. Exits non-zero when anything is found.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${VX_BUILD_DIR:-$root/build}/fuzz
@@ -8,11 +9,15 @@ secs=${VX_FUZZ_SECONDS:-60}
 mkdir -p "$out/corpus"
 CXX=${CXX_FUZZ:-clang++-14}
 command -v "$CXX" >/dev/null || CXX=clang++
-srcs=(search/TextSeek.cpp search/FileUtil.cpp search/RegExpr.cpp support/ErrorReport.cpp support/MsgBox.cpp
-      tests/fuzz/fuzz_engine.cpp)
-[ -f "$root/search/Token.cpp" ] && srcs+=(search/Token.cpp)
-(cd "$root" && "$CXX" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-   -Isearch -Isupport "${srcs[@]}" -o "$out/fuzz_engine")
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+{ cmake -S "$root/tests/fuzz" -B "$out" "${generator[@]}" -DCMAKE_CXX_COMPILER="$(command -v "$CXX")" \
+        -DCMAKE_BUILD_TYPE= && cmake --build "$out" --target fuzz_engine -j2; } >"$out/build.log" 2>&1 || {
+  tail -30 "$out/build.log"
+  echo "native build of the core failed (a core file that calls Windows itself belongs in"
+  echo "VX_CORE_WINDOWS_FILES in cmake/VxCoreFiles.cmake)"
+  exit 1
+}
 # A few seeds: plain, ignore case, whole word, regex, long line, CR line ends.
 seed() { printf "$2" > "$out/corpus/$1"; }
 seed plain '\x00\x10foo\nfoo bar\nxfoo foo\n'

@@ -193,176 +193,168 @@ int PathKind(const char* path) {
 
 // ---- line reader ----------------------------------------------------------------------------
 
-namespace {
 // Block of file data with room for a terminator and the vector loads' over-read.
-constexpr int kReaderBufSize = kReadBlockSize + 100;
-static_assert(100 >= static_cast<int>(kScanPad), "reader padding too small for the scan loops");
+static_assert(TLineReader::kBufSize - kReadBlockSize >= static_cast<int>(kScanPad),
+              "reader padding too small for the scan loops");
 
-struct Reader {
-  char* buf = nullptr;
-  int pos = 0, end = 0;
-  bool skipCR = false;  // the last line end was a line feed: skip carriage returns behind it
-  bool eof = false;
-  long pendingCR = 0;  // carriage returns of a line still to hand out (not before a line feed)
-};
-Reader g_reader;
+TLineReader::~TLineReader() { Release(); }
 
-// Refills the block; false at the end of the file (or on a read error).
-bool Refill(int fd) {
-  Reader& r = g_reader;
-  int got = static_cast<int>(read(fd, r.buf, kReadBlockSize));
-  r.pos = 0;
-  r.end = got > 0 ? got : 0;
-  std::memset(r.buf + r.end, 0, kReaderBufSize - r.end);
-  if (got <= 0) r.eof = true;
+void TLineReader::Release() {
+  std::free(buf_);
+  buf_ = nullptr;
+  Restart(-1);
+}
+
+void TLineReader::Restart(int fd) {
+  fd_ = fd;
+  pos_ = end_ = 0;
+  skipCR_ = eof_ = false;
+  pendingCR_ = 0;
+}
+
+bool TLineReader::Refill() {
+  int got = static_cast<int>(read(fd_, buf_, kReadBlockSize));
+  pos_ = 0;
+  end_ = got > 0 ? got : 0;
+  std::memset(buf_ + end_, 0, static_cast<size_t>(kBufSize - end_));
+  if (got <= 0) eof_ = true;
   return got > 0;
 }
-}  // namespace
 
-char* ReadLine(char* buffer, int capacity, int fd, bool* lineEnded, int* length) {
-  Reader& r = g_reader;
-  if (!r.buf) {
-    r.buf = static_cast<char*>(std::calloc(kReaderBufSize, 1));
-    if (!r.buf) return nullptr;
+// True when a byte is buffered at pos_ (refilling the block if needed).
+bool TLineReader::HaveByte() { return pos_ < end_ || (!eof_ && Refill()); }
+
+char* TLineReader::Give(Piece& out, int n, bool ended) {
+  out.buffer[n] = '\0';
+  if (out.lineEnded) *out.lineEnded = ended;
+  if (out.length) *out.length = n;
+  return out.buffer;
+}
+
+// Hands out the next piece of a run of carriage returns that no line feed follows.
+char* TLineReader::GivePendingCR(Piece& out) {
+  int k = pendingCR_ < out.maxLen ? static_cast<int>(pendingCR_) : out.maxLen;
+  std::memset(out.buffer, '\r', static_cast<size_t>(k));
+  pendingCR_ -= k;
+  if (pendingCR_ == 0 && pos_ >= end_ && !eof_) Refill();
+  return Give(out, k, pendingCR_ == 0 && pos_ >= end_);
+}
+
+char* TLineReader::ReadLine(char* buffer, int capacity, int fd, bool* lineEnded, int* length) {
+  if (!buf_) {
+    buf_ = static_cast<char*>(std::calloc(kBufSize, 1));
+    if (!buf_) return nullptr;
   }
-  if (lseek(fd, 0, SEEK_CUR) == 0) {  // a new file
-    r.pos = r.end = 0;
-    r.skipCR = false;
-    r.eof = false;
-    r.pendingCR = 0;
-  }
+  if (fd != fd_ || lseek(fd, 0, SEEK_CUR) == 0) Restart(fd);  // another file, or a new one
   if (lineEnded) *lineEnded = true;
   if (capacity < 2) return nullptr;
-  const int maxLen = capacity - 1;
-
-  auto emitPendingCR = [&]() {
-    int k = r.pendingCR < maxLen ? static_cast<int>(r.pendingCR) : maxLen;
-    std::memset(buffer, '\r', static_cast<size_t>(k));
-    buffer[k] = '\0';
-    r.pendingCR -= k;
-    if (r.pendingCR == 0 && r.pos >= r.end && !r.eof) Refill(fd);
-    if (lineEnded) *lineEnded = r.pendingCR == 0 && r.pos >= r.end;
-    if (length) *length = k;
-    return buffer;
-  };
-  if (r.pendingCR > 0) return emitPendingCR();
-
+  Piece out{buffer, capacity - 1, lineEnded, length};
+  if (pendingCR_ > 0) return GivePendingCR(out);
   // Skip the carriage returns behind the previous line feed (also across a refill).
-  while (r.skipCR) {
-    if (r.pos >= r.end && (r.eof || !Refill(fd))) break;
-    if (r.buf[r.pos] != '\r') break;
-    ++r.pos;
-  }
-  r.skipCR = false;
+  if (skipCR_)
+    while (HaveByte() && buf_[pos_] == '\r') ++pos_;
+  skipCR_ = false;
+  return Assemble(out);
+}
 
-  int have = 0;            // bytes already assembled in buffer
-  bool inBuffer = false;   // the line is being assembled in the caller's buffer
+char* TLineReader::Assemble(Piece& out) {
+  int have = 0;           // bytes already assembled in the caller's buffer
+  bool inBuffer = false;  // the line is being assembled there
   for (;;) {
-    if (r.pos >= r.end) {
-      if (r.eof || !Refill(fd)) {
-        // End of file: a final line without a line feed.
-        if (!inBuffer || have == 0) {
-          if (length) *length = 0;
-          return nullptr;
-        }
-        buffer[have] = '\0';
-        if (length) *length = have;
-        return buffer;
+    if (!HaveByte()) {
+      // End of file: a final line without a line feed.
+      if (!inBuffer || have == 0) {
+        if (out.length) *out.length = 0;
+        return nullptr;
       }
+      return Give(out, have, true);
     }
-    const char* start = r.buf + r.pos;
-    const char* lf = scan::FindByte(start, r.buf + r.end, '\n');
+    char* start = buf_ + pos_;
+    const char* lf = scan::FindByte(start, buf_ + end_, '\n');
     int chunk = static_cast<int>(lf - start);
-    bool found = lf < r.buf + r.end;
-    if (!inBuffer && found && chunk <= maxLen) {
+    bool found = lf < buf_ + end_;
+    if (!inBuffer && found && chunk <= out.maxLen) {
       // The whole line lies in the block: hand it out in place.
       int len = chunk;
       while (len > 0 && start[len - 1] == '\r') --len;
-      char* line = r.buf + r.pos;
-      line[len] = '\0';
-      r.pos += chunk + 1;
-      r.skipCR = true;
-      if (length) *length = len;
-      return line;
+      pos_ += chunk + 1;
+      skipCR_ = true;
+      Piece inPlace{start, out.maxLen, out.lineEnded, out.length};
+      return Give(inPlace, len, true);
     }
-    // Assemble in the caller's buffer, at most maxLen bytes.
-    int room = maxLen - have;
+    int room = out.maxLen - have;
     int take = chunk < room ? chunk : room;
-    std::memcpy(buffer + have, start, static_cast<size_t>(take));
+    std::memcpy(out.buffer + have, start, static_cast<size_t>(take));
     have += take;
-    r.pos += take;
+    pos_ += take;
     inBuffer = true;
     if (found && take == chunk) {
-      r.pos += 1;  // the line feed
-      r.skipCR = true;
-      while (have > 0 && buffer[have - 1] == '\r') --have;
-      buffer[have] = '\0';
-      if (length) *length = have;
-      return buffer;
+      pos_ += 1;  // the line feed
+      skipCR_ = true;
+      while (have > 0 && out.buffer[have - 1] == '\r') --have;
+      return Give(out, have, true);
     }
-    if (have == maxLen) {
-      // Piece full. Keep trailing carriage returns for the next piece, so that they are
-      // dropped there if a line feed follows them (unless the piece is nothing else).
-      int keep = have;
-      while (keep > 0 && buffer[keep - 1] == '\r') --keep;
-      if (keep > 0 && keep < have) {
-        int back = have - keep;
-        if (back <= take) {
-          r.pos -= back;  // they are still in the block
-          have = keep;
-        }
-      }
-      if (keep == 0) {
-        // Nothing but carriage returns: count the whole run. Before a line feed it is
-        // dropped; otherwise it is line content and goes out in pieces.
-        long run = have;
-        for (;;) {
-          if (r.pos >= r.end && (r.eof || !Refill(fd))) break;
-          if (r.buf[r.pos] != '\r') break;
-          ++r.pos;
-          ++run;
-        }
-        if (r.pos < r.end && r.buf[r.pos] == '\n') {
-          ++r.pos;
-          r.skipCR = true;
-          buffer[0] = '\0';
-          if (length) *length = 0;
-          return buffer;  // lineEnded stays true
-        }
-        r.pendingCR = run;
-        return emitPendingCR();
-      }
-      buffer[have] = '\0';
-      // The piece ends the line when the file ends or a line feed follows right here.
-      if (r.pos >= r.end && !r.eof) Refill(fd);
-      bool ends = r.pos >= r.end;
-      if (!ends && r.buf[r.pos] == '\n') {
-        ++r.pos;
-        r.skipCR = true;
-        ends = true;
-      }
-      if (lineEnded) *lineEnded = ends;
-      if (length) *length = have;
-      return buffer;
-    }
+    if (have == out.maxLen) return GiveFullPiece(out, have, take);
   }
+}
+
+// The caller's buffer is full and the line goes on. Trailing carriage returns are kept for
+// the next piece, so that they are dropped there if a line feed follows them (unless the
+// piece is nothing else).
+char* TLineReader::GiveFullPiece(Piece& out, int have, int take) {
+  int keep = have;
+  while (keep > 0 && out.buffer[keep - 1] == '\r') --keep;
+  if (keep == 0) return GiveCarriageReturns(out, have);
+  if (keep < have && have - keep <= take) {
+    pos_ -= have - keep;  // they are still in the block
+    have = keep;
+  }
+  // The piece ends the line when the file ends or a line feed follows right here.
+  bool ends = !HaveByte();
+  if (!ends && buf_[pos_] == '\n') {
+    ++pos_;
+    skipCR_ = true;
+    ends = true;
+  }
+  return Give(out, have, ends);
+}
+
+// A piece of nothing but carriage returns: count the whole run. Before a line feed it is
+// dropped; otherwise it is line content and goes out in pieces.
+char* TLineReader::GiveCarriageReturns(Piece& out, int have) {
+  long run = have;
+  while (HaveByte() && buf_[pos_] == '\r') {
+    ++pos_;
+    ++run;
+  }
+  if (pos_ < end_ && buf_[pos_] == '\n') {
+    ++pos_;
+    skipCR_ = true;
+    return Give(out, 0, true);
+  }
+  pendingCR_ = run;
+  return GivePendingCR(out);
 }
 
 // ---- line writer -------------------------------------------------------------------------------
 
-namespace {
-constexpr int kWriteBlock = 16384;
-constexpr int kHighWater = 0x3800;
-struct Writer {
-  char* buf = nullptr;
-  int pos = 0;
-  int fd = -1;
-};
-Writer g_writer;
+TLineWriter::~TLineWriter() {
+  // Nothing is written here: the descriptor may be closed (or reused) by now.
+  std::free(buf_);
+}
 
-bool WriteBlock(int fd, const char* data, int n) {
+bool TLineWriter::Release() {
+  bool ok = Flush();
+  std::free(buf_);
+  buf_ = nullptr;
+  pos_ = 0;
+  fd_ = -1;
+  return ok;
+}
+
+bool TLineWriter::WriteBlock(const char* data, int n) {
   while (n > 0) {
-    int put = static_cast<int>(write(fd, data, static_cast<unsigned>(n)));
+    int put = static_cast<int>(write(fd_, data, static_cast<unsigned>(n)));
     if (put <= 0) {
       ReportSysError("qputs() could not write to disk");
       return false;
@@ -373,68 +365,81 @@ bool WriteBlock(int fd, const char* data, int n) {
   return true;
 }
 
-bool Bind(int fd) {
-  Writer& w = g_writer;
-  if (!w.buf) {
-    w.buf = static_cast<char*>(std::malloc(kWriteBlock + 1));
-    if (!w.buf) {
+bool TLineWriter::Bind(int fd) {
+  if (!buf_) {
+    buf_ = static_cast<char*>(std::malloc(kBlockSize + 1));
+    if (!buf_) {
       ReportSysError("new[] operator failed");
       return false;
     }
-    w.pos = 0;
-    w.fd = fd;
+    pos_ = 0;
+    fd_ = fd;
   }
-  if (fd != w.fd) {
-    bool ok = FlushLines();
-    w.fd = fd;
+  if (fd != fd_) {
+    bool ok = Flush();
+    fd_ = fd;
     if (!ok) return false;
   }
   return true;
 }
 
 // Appends bytes, writing full blocks as the buffer fills.
-bool Append(const char* data, size_t n) {
-  Writer& w = g_writer;
+bool TLineWriter::Append(const char* data, size_t n) {
   while (n > 0) {
-    size_t room = static_cast<size_t>(kWriteBlock - w.pos);
+    size_t room = static_cast<size_t>(kBlockSize - pos_);
     size_t take = n < room ? n : room;
-    std::memcpy(w.buf + w.pos, data, take);
-    w.pos += static_cast<int>(take);
+    std::memcpy(buf_ + pos_, data, take);
+    pos_ += static_cast<int>(take);
     data += take;
     n -= take;
-    if (w.pos == kWriteBlock) {
-      w.pos = 0;
-      if (!WriteBlock(w.fd, w.buf, kWriteBlock)) return false;
+    if (pos_ == kBlockSize) {
+      pos_ = 0;
+      if (!WriteBlock(buf_, kBlockSize)) return false;
     }
   }
   return true;
 }
-}  // namespace
 
-bool qputs(const char* line, int fd) {
-  if (!Bind(fd)) return false;
-  return Append(line, std::strlen(line)) && Append("\n", 1);
+bool TLineWriter::Puts(const char* line, int fd) {
+  return Bind(fd) && Append(line, std::strlen(line)) && Append("\n", 1);
 }
 
-bool qwrite(const char* data, size_t length, int fd) {
-  if (!Bind(fd)) return false;
-  return Append(data, length);
+bool TLineWriter::Write(const char* data, size_t length, int fd) {
+  return Bind(fd) && Append(data, length);
 }
 
-bool FlushLines() {
-  Writer& w = g_writer;
-  if (!w.buf || w.pos == 0) return true;
-  int n = w.pos;
-  w.pos = 0;
-  return WriteBlock(w.fd, w.buf, n);
+bool TLineWriter::Flush() {
+  if (!buf_ || pos_ == 0) return true;
+  int n = pos_;
+  pos_ = 0;
+  return WriteBlock(buf_, n);
 }
+
+// ---- the process-wide pair ---------------------------------------------------------------------
+
+// Never destroyed: at process exit the writer's descriptor may be gone, so nothing is written
+// then; ReleaseLineBuffers is the way to flush and free them.
+TLineReader& SharedLineReader() {
+  static TLineReader* reader = new TLineReader;
+  return *reader;
+}
+
+TLineWriter& SharedLineWriter() {
+  static TLineWriter* writer = new TLineWriter;
+  return *writer;
+}
+
+char* ReadLine(char* buffer, int capacity, int fd, bool* lineEnded, int* length) {
+  return SharedLineReader().ReadLine(buffer, capacity, fd, lineEnded, length);
+}
+
+bool qputs(const char* line, int fd) { return SharedLineWriter().Puts(line, fd); }
+
+bool qwrite(const char* data, size_t length, int fd) { return SharedLineWriter().Write(data, length, fd); }
+
+bool FlushLines() { return SharedLineWriter().Flush(); }
 
 void ReleaseLineBuffers() {
-  std::free(g_reader.buf);
-  g_reader = Reader{};
-  if (g_writer.buf) {
-    FlushLines();
-    std::free(g_writer.buf);
-  }
-  g_writer = Writer{};
+  SharedLineReader().Release();
+  SharedLineWriter().Release();
 }

@@ -40,7 +40,6 @@ TGrepTextSeek::~TGrepTextSeek() {
   std::free(Block_);
   std::free(Spans_);
   ReleaseRegExpr(&Pattern, &Regs);
-  ReleaseLineBuffers();
   CloseInput();
 }
 

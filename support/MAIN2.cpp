@@ -1,5 +1,6 @@
 // Persistent window placement and the main window's base form.
 #include "MAIN2.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include "ErrorReport.h"
@@ -38,7 +39,10 @@ WWindowPlacement::WWindowPlacement(HWND window, const char* keyText) {
 
   // First run: the window's own placement, kept within 640 x 480 near the top-left corner.
   CapturePlacement();
-  LimitFirstRunRect(rcNormalPosition);
+  LimitFirstRunRect(rcNormalPosition, vx::ScreenDpi());
+  RECT area{};
+  if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0))
+    FitWorkArea(rcNormalPosition, area.right - area.left, area.bottom - area.top);
 }
 
 WWindowPlacement::~WWindowPlacement() {
@@ -82,23 +86,32 @@ void WWindowPlacement::SetKeyPath(const char* text) {
   memcpy(keyPath_, text, n);
 }
 
-void LimitFirstRunRect(RECT& r) {
+void LimitFirstRunRect(RECT& r, int dpi) {
+  auto px = [dpi](int px96) { return static_cast<LONG>(MulDiv(px96, dpi > 0 ? dpi : 96, 96)); };
   LONG width = r.right - r.left;
-  if (width >= 640) {
+  if (width >= px(640)) {
     r.left = 0;
-    r.right = 639;
-  } else if (r.left > 500) {
+    r.right = px(640) - 1;
+  } else if (r.left > px(500)) {
     r.left = 0;
     r.right = width;
   }
   LONG height = r.bottom - r.top;
-  if (height >= 480) {
+  if (height >= px(480)) {
     r.top = 0;
-    r.bottom = 479;
-  } else if (r.top > 400) {
+    r.bottom = px(480) - 1;
+  } else if (r.top > px(400)) {
     r.top = 0;
     r.bottom = height;
   }
+}
+
+void FitWorkArea(RECT& r, int areaW, int areaH) {
+  if (r.right - r.left > areaW) r.right = r.left + areaW;
+  if (r.bottom - r.top > areaH) r.bottom = r.top + areaH;
+  LONG dx = std::min(r.left, std::max<LONG>(0, r.right - areaW));
+  LONG dy = std::min(r.top, std::max<LONG>(0, r.bottom - areaH));
+  OffsetRect(&r, -dx, -dy);
 }
 
 StartupShow PlanStartupShow(bool hasShow, int startupShow, int storedShow) {

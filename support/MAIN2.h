@@ -41,8 +41,13 @@ class WWindowPlacement : public WINDOWPLACEMENT {
 static_assert(sizeof(WINDOWPLACEMENT) == kPlacementSize, "stored placement is 44 bytes");
 
 // First-run limits of the normal rectangle: 640 x 480 at most, and a small window that starts
-// far right or far down is moved to the left or top edge.
-void LimitFirstRunRect(RECT& r);
+// far right or far down is moved to the left or top edge. The limits are 96-dpi pixels and
+// follow the screen's dpi (960 x 720 at 144 dpi), so a window whose controls have grown with
+// the dpi is not cut to a 96-dpi size.
+void LimitFirstRunRect(RECT& r, int dpi = 96);
+// Makes a rectangle (workspace coordinates) fit a work area of areaW x areaH: cut to its size,
+// then moved left and up as far as it sticks out.
+void FitWorkArea(RECT& r, int areaW, int areaH);
 
 // What the main form does at start-up.
 struct StartupShow {

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +226,66 @@ TEST_F(E2eTest, PathTooLongIsAnErrorLineNotABox) {
   EXPECT_EQ(1, errors);
   ASSERT_TRUE(app_.Close());
   DeleteFileW(wide.c_str());
+}
+
+
+// At the screen's dpi (96 here; dpi_layout.sh runs this at 120, 144 and 192 dpi in a prefix of
+// its own), the main window opens big enough for its scaled controls: on a first run, and with
+// a stored placement smaller than the window's minimum.
+TEST_F(E2eTest, MainWindowHoldsItsControlsAtTheScreensDpi) {
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  if (const char* expect = getenv("VX_EXPECT_DPI")) {
+    ASSERT_EQ(atoi(expect), dpi) << "the prefix's dpi setting did not take";
+  }
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  WINDOWPLACEMENT small{};
+  small.length = sizeof small;
+  small.showCmd = SW_SHOWNORMAL;
+  small.rcNormalPosition = {900, 700, 900 + 400, 700 + 300};  // stored at 96 dpi, far down right
+  for (bool stored : {false, true}) {
+    vxreg::DeleteProductKey();
+    if (stored) {
+      HKEY key;
+      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, vxreg::kKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                               nullptr, &key, nullptr));
+      RegSetValueExA(key, "WindowPlacement", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&small), sizeof small);
+      RegCloseKey(key);
+    }
+    Start();
+    HWND main = app_.Main();
+    // The window shows before its controls are made: wait until its message loop runs.
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored));
+    RECT window, client;
+    GetWindowRect(main, &window);
+    GetClientRect(main, &client);
+    std::cout << "dpi " << dpi << (stored ? ", small stored placement" : ", first run") << ": window "
+              << window.right - window.left << " x " << window.bottom - window.top << " at (" << window.left
+              << ", " << window.top << ")\n";
+    EXPECT_GE(window.left, work.left) << stored;
+    EXPECT_GE(window.top, work.top) << stored;
+    EXPECT_LE(window.right, work.right) << stored;
+    EXPECT_LE(window.bottom, work.bottom) << stored;
+    int controls = 0;
+    for (HWND c = GetWindow(main, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      RECT r;
+      GetWindowRect(c, &r);
+      MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+      char cls[64] = "";
+      GetClassNameA(c, cls, sizeof cls);
+      ++controls;
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+          << "dpi " << dpi << (stored ? " stored" : " first run") << ": control " << GetDlgCtrlID(c) << " ("
+          << cls << ") at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " outside the client area "
+          << client.right << " x " << client.bottom;
+    }
+    EXPECT_GE(controls, 18);
+    ASSERT_TRUE(app_.Close());
+  }
 }
 
 }  // namespace

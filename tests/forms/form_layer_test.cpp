@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -653,5 +654,52 @@ TEST_F(FormLayer, LongListItemsReadBackWhole) {
     combo->Clear();
     combo->Add(item.c_str());
     EXPECT_EQ(item, combo->Item(0)) << size;
+  }
+}
+
+// A minimum size larger than the window (a placement stored at a smaller dpi) grows the window,
+// or the rectangle a maximized one comes back to; it never exceeds the work area.
+TEST_F(FormLayer, MinimumSizeGrowsTheWindowWithinTheWorkArea) {
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  const int workW = work.right - work.left, workH = work.bottom - work.top;
+  struct {
+    const char* what;
+    bool maximized;
+    RECT start;  // window rectangle
+    int minW, minH;
+    int expectW, expectH;
+  } cases[] = {
+      {"smaller: grows in place", false, {20, 30, 420, 330}, 600, 500, 600, 500},
+      {"large enough: unchanged", false, {20, 30, 820, 630}, 600, 500, 800, 600},
+      {"near the corner: moved back inside", false, {workW - 300, workH - 200, workW - 100, workH - 100}, 600, 500,
+       600, 500},
+      {"beyond the work area: as big as the work area", false, {0, 0, 400, 300}, workW + 500, workH + 500, workW,
+       workH},
+      {"maximized: the normal rectangle grows", true, {20, 30, 420, 330}, 600, 500, 600, 500},
+  };
+  for (auto& c : cases) {
+    TestForm form;
+    form.Show();
+    SetWindowPos(form.Handle(), nullptr, c.start.left, c.start.top, c.start.right - c.start.left,
+                 c.start.bottom - c.start.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.maximized) form.Maximize();
+    form.SetMinSize(c.minW, c.minH);
+    EXPECT_EQ(std::min(c.minW, workW), form.MinWidth()) << c.what;
+    EXPECT_EQ(std::min(c.minH, workH), form.MinHeight()) << c.what;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(form.Handle(), &wp);
+    EXPECT_EQ(c.maximized, form.IsMaximized()) << c.what;
+    const RECT& r = wp.rcNormalPosition;
+    EXPECT_EQ(c.expectW, r.right - r.left) << c.what;
+    EXPECT_EQ(c.expectH, r.bottom - r.top) << c.what;
+    EXPECT_GE(r.left, 0) << c.what;
+    EXPECT_GE(r.top, 0) << c.what;
+    EXPECT_LE(r.right, workW) << c.what;
+    EXPECT_LE(r.bottom, workH) << c.what;
+    if (!c.maximized && c.start.right <= workW - 200) {
+      EXPECT_EQ(c.start.left, r.left) << c.what;  // room enough: it keeps its corner
+    }
   }
 }

@@ -33,6 +33,43 @@ TEST(PlacementRules, FirstRunLimits) {
   }
 }
 
+// The same limits in 96-dpi pixels at other dpi, and the work area a first-run window must fit.
+TEST(PlacementRules, FirstRunLimitsFollowTheDpiAndTheWorkArea) {
+  struct Case {
+    const char* what;
+    int dpi;
+    RECT in, out;
+  } cases[] = {
+      {"150%: a 870 x 759 window keeps its width, is cut to 720 high", 144, {6, 53, 876, 812}, {6, 0, 876, 719}},
+      {"150%: 960 wide is cut to 959", 144, {0, 0, 960, 500}, {0, 0, 959, 500}},
+      {"150%: left 751 moves to the edge, 750 stays", 144, {751, 0, 851, 100}, {0, 0, 100, 100}},
+      {"125%: 800 x 600 is cut", 120, {5, 5, 805, 605}, {0, 0, 799, 599}},
+      {"200%: 1160 x 1012 is cut in height only", 192, {4, 4, 1164, 1016}, {4, 0, 1164, 959}},
+      {"100%: as before", 96, {520, 420, 1220, 920}, {0, 0, 639, 479}},
+  };
+  for (const Case& c : cases) {
+    RECT r = c.in;
+    LimitFirstRunRect(r, c.dpi);
+    EXPECT_TRUE(EqualRect(&r, &c.out)) << c.what << ": " << r.left << "," << r.top << "," << r.right << ","
+                                       << r.bottom;
+  }
+  struct FitCase {
+    const char* what;
+    RECT in, out;
+  } fits[] = {
+      {"fits: stays", {10, 10, 610, 410}, {10, 10, 610, 410}},
+      {"too high for 1280 x 800: cut", {4, 0, 1164, 959}, {4, 0, 1164, 800}},
+      {"sticks out right and down: moved back", {900, 700, 1300, 1000}, {880, 500, 1280, 800}},
+      {"wider than the area: cut and moved to the edge", {100, 0, 1500, 100}, {0, 0, 1280, 100}},
+  };
+  for (const FitCase& c : fits) {
+    RECT r = c.in;
+    FitWorkArea(r, 1280, 800);
+    EXPECT_TRUE(EqualRect(&r, &c.out)) << c.what << ": " << r.left << "," << r.top << "," << r.right << ","
+                                       << r.bottom;
+  }
+}
+
 struct ShowCase {
   const char* what;
   bool hasShow;

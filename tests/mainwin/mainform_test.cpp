@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FileUtil.h"
 #include "MainForm.h"
 #include "MsgBoxRecorder.h"
 #include "VxDriver.h"
@@ -31,7 +32,11 @@ std::string Marked(const std::string& s) { return "\x03" + s + "\x04"; }
 
 class MainFrmTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { vx::Application().Initialize(); }
+  static void SetUpTestSuite() {
+    vx::Application().Initialize();
+    SetPumpHook(&VxPumpMessages);  // as the program does at start
+  }
+  static void TearDownTestSuite() { SetPumpHook(nullptr); }
 
   void SetUp() override {
     vxreg::DeleteProductKey();
@@ -403,7 +408,9 @@ TEST_F(MainFrmTest, CloseDuringARunStopsItAndEndsTheProgram) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(Kind(lkNotice, kAbortText), lines[lines.size() - 3]);
   EXPECT_TRUE(vx::Application().Terminated());
+  // Every pump of the run kept the quit for the program's loop.
   MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
 }
@@ -465,6 +472,51 @@ TEST_F(MainFrmTest, PathTooLongIsListedAsAnError) {
   EXPECT_EQ(1, errors);
   EXPECT_EQ(Summary(1, 1, 1), lines.back());
   DeleteFileW(wide.c_str());
+}
+
+
+// A modeless dialog that runs a search (as the replace dialog does) keeps its keys during the
+// run: the seeker pumps it through the form layer.
+class KeysDialog : public vx::TForm {
+ public:
+  explicit KeysDialog(vx::TForm* owner) : vx::TForm(owner) {
+    vx::FormSpec spec;
+    spec.caption = "Dialog";
+    spec.clientWidth = 200;
+    spec.clientHeight = 80;
+    spec.border = vx::bsDialog;
+    Create(spec);
+    static const vx::ControlSpec controls[] = {
+        {vx::ckEdit, 10, 8, 8, 180, 0, ""},
+        {vx::ckEdit, 11, 8, 40, 180, 0, ""},
+    };
+    CreateControls(controls);
+  }
+};
+
+TEST_F(MainFrmTest, DialogKeysWorkDuringARun) {
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += "line with key " + std::to_string(i) + "\n";
+  tree_->Write("1.txt", big);
+  KeysDialog dialog(frm_.get());
+  dialog.Show();
+  HWND first = dialog.Control(10)->Handle(), second = dialog.Control(11)->Handle();
+  for (int i = 0; i < 100 && GetActiveWindow() != dialog.Handle(); ++i) {
+    vx::Application().ProcessMessages();
+    Sleep(10);
+  }
+  SetFocus(first);
+  WatchingSeeker seeker(*frm_);
+  HWND afterTab = nullptr;
+  seeker.onLine = [&] {
+    if (seeker.calls == 2) PostMessageA(first, WM_KEYDOWN, VK_TAB, 0x000F0001);
+    if (seeker.calls == 400) afterTab = GetFocus();
+  };
+  frm_->cboSearchString->SetText("key");
+  frm_->cboFileSpec->SetText("*.txt");
+  frm_->cboStartDirs->SetText(Root().c_str());
+  frm_->RunSearch(nullptr, &seeker, 0, false, dialog.Handle());
+  EXPECT_EQ(second, afterTab);
 }
 
 }  // namespace

@@ -222,6 +222,115 @@ TEST(LineWriter, WriteFailureIsReported) {
   ReleaseLineBuffers();
 }
 
+// Reading and writing state outlives any seeker: a seeker destroyed while the shared reader
+// holds a file's unread lines and the shared writer holds unwritten bytes takes neither.
+TEST(LineBuffers, SeekerDestroyedMidFileLosesNothing) {
+  TempFile in("one\ntwo\r\nthree"), other("foo\n");
+  std::string outName = "seek_keep_" + std::to_string(_getpid()) + ".txt";
+  int out = _open(outName.c_str(), _O_CREAT | _O_TRUNC | _O_RDWR | _O_BINARY, 0666);
+  ASSERT_GE(out, 0);
+  int fd = OpenRead(in.path);
+  char buf[2048];
+  ASSERT_STREQ("one", ReadLine(buf, sizeof buf, fd));  // the whole file now sits in the reader
+  ASSERT_TRUE(qputs("one", out));
+  {
+    RecordingSeek s("foo");
+    EXPECT_EQ(1, s.SeekFile(other.path.c_str()));
+  }
+  EXPECT_EQ(0, _lseek(out, 0, SEEK_END));  // nothing written behind the writer's owner
+  std::vector<std::string> rest;
+  while (char* l = ReadLine(buf, sizeof buf, fd)) {
+    rest.emplace_back(l);
+    ASSERT_TRUE(qputs(l, out));
+  }
+  EXPECT_EQ((std::vector<std::string>{"two", "three"}), rest);
+  ASSERT_TRUE(FlushLines());
+  std::string got(64, '\0');
+  _lseek(out, 0, SEEK_SET);
+  got.resize(static_cast<size_t>(_read(out, &got[0], 64)));
+  EXPECT_EQ("one\ntwo\nthree\n", got);
+  _close(fd);
+  _close(out);
+  std::remove(outName.c_str());
+  ReleaseLineBuffers();
+}
+
+// Readers and writers of their own let one file be read while others are read and written,
+// in any interleaving, each keeping exactly its own data.
+TEST(LineBuffers, EachReaderAndWriterKeepsItsOwnFile) {
+  auto numbered = [](const char* tag, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i) b += std::string(tag) + std::to_string(i) + std::string(300, '.') + "\n";
+    return b;
+  };
+  const int n = 200;  // about 60 KB each: several blocks per file
+  TempFile a(numbered("a", n)), b(numbered("b", n)), shared(numbered("s", n));
+  std::string names[2] = {"seek_wa_" + std::to_string(_getpid()) + ".txt",
+                          "seek_wb_" + std::to_string(_getpid()) + ".txt"};
+  int outs[2];
+  for (int k = 0; k < 2; ++k) {
+    outs[k] = _open(names[k].c_str(), _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, 0666);
+    ASSERT_GE(outs[k], 0);
+  }
+  int ins[3] = {OpenRead(a.path), OpenRead(b.path), OpenRead(shared.path)};
+  {
+    TLineReader readers[2];
+    TLineWriter writers[2];
+    char buf[2048];
+    for (int i = 0; i < n; ++i) {
+      for (int k = 0; k < 2; ++k) {
+        char* l = readers[k].ReadLine(buf, sizeof buf, ins[k]);
+        ASSERT_NE(nullptr, l) << k << " line " << i;
+        ASSERT_TRUE(writers[k].Puts(l, outs[k]));
+      }
+      ASSERT_NE(nullptr, ReadLine(buf, sizeof buf, ins[2]));  // the shared reader in between
+    }
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(nullptr, readers[k].ReadLine(buf, sizeof buf, ins[k]));
+      ASSERT_TRUE(writers[k].Flush());
+    }
+  }
+  for (int fd : ins) _close(fd);
+  for (int fd : outs) _close(fd);
+  const std::string expect[2] = {numbered("a", n), numbered("b", n)};
+  for (int k = 0; k < 2; ++k) {
+    FILE* f = std::fopen(names[k].c_str(), "rb");
+    std::string got(expect[k].size() + 10, '\0');
+    got.resize(std::fread(&got[0], 1, got.size(), f));
+    std::fclose(f);
+    std::remove(names[k].c_str());
+    EXPECT_EQ(expect[k], got) << k;
+  }
+  ReleaseLineBuffers();
+}
+
+// The shared reader starts afresh on another descriptor even when that file is not at its
+// start, instead of handing out the last file's data.
+TEST(ReadLine, AnotherDescriptorStartsAfresh) {
+  TempFile a(std::string(20000, 'a') + "\nsecond a\n"), b("0123\nb line\n");
+  char buf[2048];
+  int fa = OpenRead(a.path), fb = OpenRead(b.path);
+  ASSERT_NE(nullptr, ReadLine(buf, sizeof buf, fa));
+  _lseek(fb, 5, SEEK_SET);
+  EXPECT_STREQ("b line", ReadLine(buf, sizeof buf, fb));
+  _close(fa);
+  _close(fb);
+  ReleaseLineBuffers();
+}
+
+// A writer destroyed with bytes still held writes nothing: its descriptor may be closed by then.
+TEST(LineWriter, DestroyedWriterWritesNothing) {
+  TempFile f("");
+  int fd = _open(f.path.c_str(), _O_WRONLY | _O_BINARY);
+  ASSERT_GE(fd, 0);
+  {
+    TLineWriter w;
+    ASSERT_TRUE(w.Puts("held", fd));
+  }
+  EXPECT_EQ(0, _lseek(fd, 0, SEEK_END));
+  _close(fd);
+}
+
 TEST(HasBareLineFeeds, FirstLineFeedDecides) {
   struct {
     std::string bytes;
@@ -232,9 +341,11 @@ TEST(HasBareLineFeeds, FirstLineFeedDecides) {
   for (const auto& c : cases) {
     TempFile f(c.bytes);
     int fd = OpenRead(f.path);
-    _lseek(fd, 1, SEEK_SET);
-    EXPECT_EQ(c.bare, HasBareLineFeeds(fd, "f")) << c.bytes.substr(0, 8);
-    EXPECT_EQ(c.bytes.empty() ? 1 : 1, _lseek(fd, 0, SEEK_CUR));  // position restored
+    for (long start : {0L, 1L, 3L}) {  // the test reads from the start and puts the position back
+      _lseek(fd, start, SEEK_SET);
+      EXPECT_EQ(c.bare, HasBareLineFeeds(fd, "f")) << c.bytes.substr(0, 8) << " from " << start;
+      EXPECT_EQ(start, _lseek(fd, 0, SEEK_CUR)) << c.bytes.substr(0, 8);
+    }
     _close(fd);
     EXPECT_EQ(c.bare, FileHasBareLineFeeds(f.path.c_str()));
   }

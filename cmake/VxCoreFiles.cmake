@@ -1,0 +1,73 @@
+# Which sources make up the core library vx_core, in one place for the Windows build and for the
+# native build of its portable part (tests/fuzz, run by scripts/fuzz.sh).
+#  - search/: every .cpp file. A new engine file joins the core by lying there.
+#  - support/: the core half named in VX_CORE_SUPPORT_FILES. Every other support/ file is window
+#    support and goes into vx_ui.
+#  - Portable: every core file except VX_CORE_WINDOWS_FILES, which call Windows themselves and
+#    are left out of the native build.
+set(VX_CORE_SUPPORT_FILES ErrorReport.cpp MsgBox.cpp ProcUtil.cpp RegAcces.cpp)
+set(VX_CORE_WINDOWS_FILES search/Filefind.cpp search/Pump.cpp support/ProcUtil.cpp support/RegAcces.cpp)
+
+# vx_core_sources(<source root> <all sources var> <portable sources var>)
+function(vx_core_sources root all_var portable_var)
+  file(GLOB all CONFIGURE_DEPENDS ${root}/search/*.cpp)
+  foreach(f ${VX_CORE_SUPPORT_FILES})
+    list(APPEND all ${root}/support/${f})
+  endforeach()
+  set(portable ${all})
+  foreach(f ${VX_CORE_WINDOWS_FILES})
+    list(REMOVE_ITEM portable ${root}/${f})
+  endforeach()
+  set(${all_var} ${all} PARENT_SCOPE)
+  set(${portable_var} ${portable} PARENT_SCOPE)
+endfunction()
+
+# vx_check_no_window_code(<target>...): stops the configuration when one of the targets reaches
+# window code through its link libraries (also indirectly), its include directories or its
+# sources. The core and everything that is meant to use the core alone are checked.
+set(VX_WINDOW_TARGETS vx_forms vx_ui vx_mainwin comctl32 comdlg32)
+function(vx_check_no_window_code)
+  foreach(t ${ARGN})
+    if(TARGET ${t})
+      set(seen "")
+      _vx_window_links(${t} ${t} seen)
+      get_target_property(dirs ${t} INCLUDE_DIRECTORIES)
+      get_target_property(srcs ${t} SOURCES)
+      foreach(item ${dirs} ${srcs})
+        foreach(dir forms mainwin)
+          string(FIND "${item}/" "${PROJECT_SOURCE_DIR}/${dir}/" at)
+          if(at EQUAL 0)
+            message(FATAL_ERROR "${t} must not use window code, but it uses ${item}")
+          endif()
+        endforeach()
+      endforeach()
+    endif()
+  endforeach()
+endfunction()
+
+function(_vx_window_links root t seen_var)
+  set(seen ${${seen_var}})
+  foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libs ${t} ${prop})
+    if(NOT libs)
+      continue()
+    endif()
+    foreach(lib ${libs})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+      if(TARGET ${lib})
+        get_target_property(real ${lib} ALIASED_TARGET)
+        if(real)
+          set(lib ${real})
+        endif()
+      endif()
+      if(lib IN_LIST VX_WINDOW_TARGETS)
+        message(FATAL_ERROR "${root} must not link window code, but it reaches ${lib} through ${t}")
+      endif()
+      if(TARGET ${lib} AND NOT lib IN_LIST seen)
+        list(APPEND seen ${lib})
+        _vx_window_links(${root} ${lib} seen)
+      endif()
+    endforeach()
+  endforeach()
+  set(${seen_var} ${seen} PARENT_SCOPE)
+endfunction()
