@@ -89,7 +89,11 @@ bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
         return main_ != nullptr || !Running();
       },
       timeoutMs);
-  return ok && main_ != nullptr;
+  if (!ok || !main_) return false;
+  // The window shows while it is being made (its placement is applied before its controls
+  // exist and its settings are read): ready once its message loop answers.
+  DWORD_PTR ignored = 0;
+  return SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &ignored) != 0;
 }
 
 bool VxDriver::Launch(const std::string& workDir) {

@@ -21,7 +21,8 @@ class VxDriver {
   VxDriver& operator=(const VxDriver&) = delete;
 
   // Starts Vextrace.exe (which lies beside the test program) with workDir as its current
-  // directory and waits until its main window is shown. False on time-out.
+  // directory and waits until its main window is shown and its message loop runs. False on
+  // time-out.
   bool Start(const std::string& workDir, DWORD timeoutMs = 20000);
   // Starts it without waiting for anything (a second instance asks first).
   bool Launch(const std::string& workDir);

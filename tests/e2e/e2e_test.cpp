@@ -256,9 +256,6 @@ TEST_F(E2eTest, MainWindowHoldsItsControlsAtTheScreensDpi) {
     }
     Start();
     HWND main = app_.Main();
-    // The window shows before its controls are made: wait until its message loop runs.
-    DWORD_PTR ignored = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored));
     RECT window, client;
     GetWindowRect(main, &window);
     GetClientRect(main, &client);

@@ -498,24 +498,37 @@ TEST_F(MainFrmTest, DialogKeysWorkDuringARun) {
   std::string big;
   for (int i = 0; i < 3000; ++i) big += "line with key " + std::to_string(i) + "\n";
   tree_->Write("1.txt", big);
+  // The window manager activates windows late: let it settle on the main window first, then on
+  // the dialog, so that nothing takes the activation away during the run.
+  auto settle = [](DWORD ms, const std::function<bool()>& done) {
+    for (DWORD waited = 0; waited < ms && !done(); waited += 10) {
+      vx::Application().ProcessMessages();
+      Sleep(10);
+    }
+    vx::Application().ProcessMessages();
+  };
+  settle(300, [] { return false; });
   KeysDialog dialog(frm_.get());
   dialog.Show();
   HWND first = dialog.Control(10)->Handle(), second = dialog.Control(11)->Handle();
-  for (int i = 0; i < 100 && GetActiveWindow() != dialog.Handle(); ++i) {
-    vx::Application().ProcessMessages();
-    Sleep(10);
-  }
+  settle(2000, [&] { return GetActiveWindow() == dialog.Handle(); });
+  settle(200, [] { return false; });
   SetFocus(first);
+  ASSERT_EQ(first, GetFocus());
   WatchingSeeker seeker(*frm_);
-  HWND afterTab = nullptr;
+  HWND beforeTab = nullptr, afterTab = nullptr;
   seeker.onLine = [&] {
-    if (seeker.calls == 2) PostMessageA(first, WM_KEYDOWN, VK_TAB, 0x000F0001);
+    if (seeker.calls == 2) {
+      beforeTab = GetFocus();
+      PostMessageA(first, WM_KEYDOWN, VK_TAB, 0x000F0001);
+    }
     if (seeker.calls == 400) afterTab = GetFocus();
   };
   frm_->cboSearchString->SetText("key");
   frm_->cboFileSpec->SetText("*.txt");
   frm_->cboStartDirs->SetText(Root().c_str());
   frm_->RunSearch(nullptr, &seeker, 0, false, dialog.Handle());
+  ASSERT_EQ(first, beforeTab);
   EXPECT_EQ(second, afterTab);
 }
 
