@@ -305,8 +305,8 @@ void TButton::Create() {
 bool TButton::Default() const { return form_.DefaultButton() == Id(); }
 
 void TButton::Click() {
-  if (OnClick) OnClick(*this);
   if (ModalResult != mrNone) form_.SetModalResult(ModalResult);
+  if (OnClick) OnClick(*this);
 }
 
 void TButton::HandleCommand(int code) {
@@ -327,6 +327,10 @@ void TCheckBox::Create() {
 
 bool TCheckBox::Checked() const { return SendMessageA(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void TCheckBox::SetChecked(bool on) { SendMessageA(hwnd_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+
+void TCheckBox::HandleCommand(int code) {
+  if (code == BN_CLICKED && OnClick) OnClick(*this);
+}
 
 void TRadioButton::Create() {
   AutoSizeCheck(form_, spec_, caption_);
@@ -410,13 +414,53 @@ void TRadioGroup::HandleCommand(int code) {
 void TEdit::Create() {
   if (spec_.h <= 0) spec_.h = 21;
   design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
-  MakeWindow("EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE);
+  DWORD style = Kind() == ckMemo ? ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL : ES_AUTOHSCROLL;
+  MakeWindow("EDIT", style | WS_TABSTOP, WS_EX_CLIENTEDGE);
 }
 
 void TEdit::SelectAll() { SendMessageA(hwnd_, EM_SETSEL, 0, -1); }
-void TEdit::SetSelection(int start, int end) { SendMessageA(hwnd_, EM_SETSEL, start, end); }
+
+void TEdit::SetSelection(int start, int end) {
+  // The caret (the selection's end) is scrolled into view first, then its start, so that a
+  // selection that fits is shown whole.
+  SendMessageA(hwnd_, EM_SETSEL, end, end);
+  SendMessageA(hwnd_, EM_SCROLLCARET, 0, 0);
+  SendMessageA(hwnd_, EM_SETSEL, start, start);
+  SendMessageA(hwnd_, EM_SCROLLCARET, 0, 0);
+  SendMessageA(hwnd_, EM_SETSEL, start, end);
+}
+
+int TEdit::SelStart() const {
+  DWORD start = 0, end = 0;
+  SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(start);
+}
+
+int TEdit::SelLength() const {
+  DWORD start = 0, end = 0;
+  SendMessageA(hwnd_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<int>(end - start);
+}
+
 void TEdit::SetReadOnly(bool on) { SendMessageA(hwnd_, EM_SETREADONLY, on, 0); }
+bool TEdit::ReadOnly() const { return (GetWindowLongA(hwnd_, GWL_STYLE) & ES_READONLY) != 0; }
 void TEdit::SetMaxLength(int chars) { SendMessageA(hwnd_, EM_LIMITTEXT, chars, 0); }
+
+void TEdit::SetColors(COLORREF text, COLORREF background) {
+  fontColor_ = text;
+  backColor_ = background;
+  brush_.reset(background == CLR_INVALID ? nullptr : CreateSolidBrush(background));
+  InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+HBRUSH TEdit::CtlColor(HDC dc) {
+  if (fontColor_ == CLR_INVALID && backColor_ == CLR_INVALID) return nullptr;
+  if (fontColor_ != CLR_INVALID && IsWindowEnabled(hwnd_)) SetTextColor(dc, fontColor_);
+  bool readOnly = ReadOnly() || !IsWindowEnabled(hwnd_);
+  COLORREF back = backColor_ != CLR_INVALID ? backColor_ : GetSysColor(readOnly ? COLOR_BTNFACE : COLOR_WINDOW);
+  SetBkColor(dc, back);
+  return brush_ ? brush_.get() : GetSysColorBrush(readOnly ? COLOR_BTNFACE : COLOR_WINDOW);
+}
 
 void TEdit::HandleCommand(int code) {
   if (code == EN_CHANGE && OnChange) OnChange(*this);

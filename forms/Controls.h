@@ -21,7 +21,8 @@ enum ControlKind {
   ckCheckBox,
   ckRadioButton,    // the first of a group gets WS_GROUP through ControlSpec::style
   ckRadioGroup,     // group box with radio buttons; caption "Title\nItem1\nItem2..."
-  ckEdit,           // single-line edit (ES_AUTOHSCROLL); style ES_MULTILINE etc. adds
+  ckEdit,           // single-line edit (ES_AUTOHSCROLL); style ES_READONLY, ES_NOHIDESEL etc. adds
+  ckMemo,           // multi-line edit that wraps its text, with a vertical scroll bar (TEdit)
   ckComboBox,       // drop-down combo box with an edit (CBS_DROPDOWN)
   ckComboList,      // drop-down list without an edit (CBS_DROPDOWNLIST)
   ckGroupBox,       // may be the `parent` of other controls
@@ -143,23 +144,28 @@ class TLabel : public TControl {
 class TButton : public TControl {
  public:
   using TControl::TControl;
-  int ModalResult = mrNone;  // a click sets the form's modal result to this when not mrNone
+  // A click sets the form's modal result to this when not mrNone, before OnClick runs: the
+  // handler can veto the close with Form().SetModalResult(mrNone) (input not acceptable).
+  int ModalResult = mrNone;
   bool Default() const;
-  void Click();              // as if clicked: OnClick, then the modal result
+  void Click();              // as if clicked: the modal result, then OnClick
 
  protected:
   void Create() override;
   void HandleCommand(int code) override;
 };
 
+// OnClick runs when the user toggles the box (mouse, space bar, mnemonic), after the check
+// mark has changed; SetChecked from code does not fire it.
 class TCheckBox : public TControl {
  public:
   using TControl::TControl;
   bool Checked() const;
-  void SetChecked(bool on);  // does not fire OnClick
+  void SetChecked(bool on);
 
  protected:
   void Create() override;
+  void HandleCommand(int code) override;
 };
 
 class TRadioButton : public TCheckBox {
@@ -192,17 +198,32 @@ class TRadioGroup : public TControl {
   int notified_ = -1;  // the item of the last OnClick: one click can notify twice
 };
 
+// Single-line edit, or (ckMemo) a multi-line one that wraps. A read-only edit with the style
+// ES_NOHIDESEL keeps its selection visible without the focus.
 class TEdit : public TControl {
  public:
   using TControl::TControl;
   void SelectAll();
+  // Selects [start, end) and scrolls the selection into view.
   void SetSelection(int start, int end);
+  int SelStart() const;
+  int SelLength() const;
   void SetReadOnly(bool on);
+  bool ReadOnly() const;
   void SetMaxLength(int chars);
+  // Text and background colours (CLR_INVALID: the system's); the edit repaints at once.
+  void SetColors(COLORREF text, COLORREF background);
+  COLORREF FontColor() const { return fontColor_; }
+  COLORREF Color() const { return backColor_; }
+  // WM_CTLCOLOREDIT / WM_CTLCOLORSTATIC of this edit: the brush, or null for the defaults.
+  HBRUSH CtlColor(HDC dc);
 
  protected:
   void Create() override;
   void HandleCommand(int code) override;
+  COLORREF fontColor_ = CLR_INVALID;
+  COLORREF backColor_ = CLR_INVALID;
+  UniqueBrush brush_;
 };
 
 // Drop-down combo box (with an edit, or a list only for ckComboList).

@@ -149,7 +149,8 @@ TControl* TForm::AddControl(const ControlSpec& spec) {
     case ckCheckBox: c.reset(new TCheckBox(*this, spec)); break;
     case ckRadioButton: c.reset(new TRadioButton(*this, spec)); break;
     case ckRadioGroup: c.reset(new TRadioGroup(*this, spec)); break;
-    case ckEdit: c.reset(new TEdit(*this, spec)); break;
+    case ckEdit:
+    case ckMemo: c.reset(new TEdit(*this, spec)); break;
     case ckComboBox:
     case ckComboList: c.reset(new TComboBox(*this, spec)); break;
     case ckGroupBox: c.reset(new TGroupBox(*this, spec)); break;
@@ -216,6 +217,17 @@ void TForm::SetBounds(int x, int y, int w, int h) {
   SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 void TForm::SetHeight(int h) { SetWindowPos(hwnd_, nullptr, 0, 0, Width(), h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); }
+void TForm::SetClientHeight(int h) { SetHeight(Height() - ClientHeight() + h); }
+
+void TForm::SetSystemMenu(bool on) {
+  LONG style = GetWindowLongA(hwnd_, GWL_STYLE);
+  LONG want = on ? style | WS_SYSMENU : style & ~WS_SYSMENU;
+  if (want == style) return;
+  SetWindowLongA(hwnd_, GWL_STYLE, want);
+  SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+bool TForm::SystemMenu() const { return (GetWindowLongA(hwnd_, GWL_STYLE) & WS_SYSMENU) != 0; }
 int TForm::ClientWidth() const { RECT r{}; GetClientRect(hwnd_, &r); return r.right; }
 int TForm::ClientHeight() const { RECT r{}; GetClientRect(hwnd_, &r); return r.bottom; }
 namespace {
@@ -564,6 +576,11 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
       break;
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      if (auto* edit = dynamic_cast<TEdit*>(ControlOf(reinterpret_cast<HWND>(lp))))
+        if (HBRUSH brush = edit->CtlColor(reinterpret_cast<HDC>(wp))) return reinterpret_cast<LRESULT>(brush);
+      break;
     case WM_NOTIFYFORMAT:
       return NFR_ANSI;
     case WM_SIZE:

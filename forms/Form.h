@@ -74,6 +74,7 @@ class TForm {
   void SetTop(int y);
   void SetBounds(int x, int y, int w, int h);
   void SetHeight(int h);
+  void SetClientHeight(int h);  // screen pixels; the width stays
   int ClientWidth() const;
   int ClientHeight() const;
   // Minimum outer size, screen pixels (0: no limit); never more than the work area, so the
@@ -97,6 +98,9 @@ class TForm {
   bool IsMaximized() const;
   void Maximize();
   void BringToFront();
+  // The title bar's system menu with its close box (a dialog frame shows no icon either way).
+  void SetSystemMenu(bool on);
+  bool SystemMenu() const;
 
   // Modal show: disables the other windows of the thread, runs its own message loop until a
   // modal result is set (a button with a ModalResult, SetModalResult, or Close = mrCancel),

@@ -11,6 +11,7 @@
 #include "MainForm.h"
 #include "MsgBox.h"
 #include "ProcUtil.h"
+#include "TextSwapForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (!CreateSingleInstance("Vextrace", false)) return 0;
@@ -22,6 +23,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // No framework help file: every topic goes through ShowHelpTopic.
     InitHelp();
     vx::Application().SetTitle(kAppTitle);
+    InstallReplaceDialog();
     mainForm = new TMainFrm();
     vx::Application().MainForm = mainForm;
     vx::Application().Run();

@@ -237,6 +237,19 @@ std::vector<std::string> VxDriver::LastLines(int n) const {
   return out;
 }
 
+std::string VxDriver::LineAt(int index) const {
+  HWND list = Item(idcLineList);
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_NORMAL, 5000, &len) ||
+      static_cast<LONG_PTR>(len) < 0)
+    return std::string();
+  std::wstring w(len + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000, &got);
+  if (static_cast<LONG_PTR>(got) < 0) got = 0;
+  return Narrow(w.c_str(), static_cast<int>(got));
+}
+
 std::vector<std::string> VxDriver::ComboItems(int id) const {
   std::vector<std::string> out;
   HWND combo = Item(id);
@@ -324,6 +337,104 @@ void VxDriver::Kill() {
   CloseHandle(pi_.hThread);
   pi_ = PROCESS_INFORMATION{};
   main_ = nullptr;
+}
+
+HWND VxDriver::Window(const char* title) const {
+  return pi_.hProcess ? FindTopWindow(pi_.dwProcessId, nullptr, title, true) : nullptr;
+}
+
+HWND VxDriver::WaitWindow(const char* title, DWORD timeoutMs) const {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = Window(title)) != nullptr; }, timeoutMs);
+  return found;
+}
+
+HWND VxDriver::FocusWindow() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!pi_.hProcess || !GetGUIThreadInfo(pi_.dwThreadId, &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+void VxDriver::PressKeyIn(HWND target, UINT vk, unsigned mods) {
+  auto post = [&](UINT vkey, bool up, bool alt) {
+    LPARAM lp = 1 | (static_cast<LPARAM>(MapVirtualKeyA(vkey, 0)) << 16);
+    if (alt) lp |= 1 << 29;
+    if (up) lp |= (1u << 30) | (1u << 31);
+    UINT msg = alt ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+    PostMessageA(target, msg, vkey, lp);
+  };
+  bool alt = (mods & kAlt) != 0;
+  if (mods & kCtrl) post(VK_CONTROL, false, false);
+  if (mods & kShift) post(VK_SHIFT, false, false);
+  if (alt) post(VK_MENU, false, true);
+  post(vk, false, alt);
+  post(vk, true, alt);
+  if (alt) post(VK_MENU, true, false);
+  if (mods & kShift) post(VK_SHIFT, true, false);
+  if (mods & kCtrl) post(VK_CONTROL, true, false);
+}
+
+bool VxDriver::TypeKey(HWND window, UINT vk, unsigned mods) {
+  SetForegroundWindow(window);
+  if (!WaitFor([&] { return GetForegroundWindow() == window; }, 3000)) return false;
+  std::vector<INPUT> in;
+  auto key = [&](WORD k, bool up) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    i.ki.wScan = static_cast<WORD>(MapVirtualKeyA(k, 0));
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    in.push_back(i);
+  };
+  const WORD mod[] = {VK_CONTROL, VK_SHIFT, VK_MENU};
+  const unsigned bit[] = {kCtrl, kShift, kAlt};
+  for (int m = 0; m < 3; ++m)
+    if (mods & bit[m]) key(mod[m], false);
+  key(static_cast<WORD>(vk), false);
+  key(static_cast<WORD>(vk), true);
+  for (int m = 2; m >= 0; --m)
+    if (mods & bit[m]) key(mod[m], true);
+  return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) == in.size();
+}
+
+void VxDriver::Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+bool VxDriver::Screenshot(HWND wnd, const std::string& path) {
+  RECT r;
+  if (!GetWindowRect(wnd, &r)) return false;
+  int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(mem, old);
+  GdiFlush();
+  DWORD stride = ((w * 3 + 3) & ~3u), size = stride * h;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + size;
+  bool ok = false;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    DWORD done = 0;
+    ok = WriteFile(f, &fh, sizeof fh, &done, nullptr) && WriteFile(f, &bi.bmiHeader, sizeof bi.bmiHeader, &done, nullptr) &&
+         WriteFile(f, bits, size, &done, nullptr);
+    CloseHandle(f);
+  }
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
 }
 
 TempTree::TempTree(const char* tag) {

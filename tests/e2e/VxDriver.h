@@ -52,6 +52,8 @@ class VxDriver {
   std::vector<std::string> LastLines(int n) const;
   std::string LineAt(int index) const;
   int LineCount() const;
+  // One line of the output list (a long list is read much faster a line at a time).
+  std::string LineAt(int index) const;
   std::vector<std::string> ComboItems(int id) const;
   std::string StatusText() const;
 
@@ -75,6 +77,25 @@ class VxDriver {
   const std::string& Failure() const { return failure_; }
 
   static std::string ExeDir();  // directory of the test program, with trailing backslash
+
+  // Another visible top-level window of the program, by its title; null when none.
+  HWND Window(const char* title) const;
+  // Waits for it; null on time-out.
+  HWND WaitWindow(const char* title, DWORD timeoutMs = 10000) const;
+  // The program's window that has the keyboard focus, or null.
+  HWND FocusWindow() const;
+  // Posts a key press to a window (its focused control, for a dialog's keys), with modifiers:
+  // kShift, kCtrl, kAlt (an Alt key press comes as WM_SYSKEYDOWN, as from the keyboard).
+  enum : unsigned { kShift = 1, kAlt = 2, kCtrl = 4 };
+  void PressKeyIn(HWND target, UINT vk, unsigned mods = 0);
+  // Types a key with modifiers as keyboard input (SendInput) into the window, which is brought
+  // to the foreground first; the program reads the modifiers as pressed. False when the window
+  // did not come to the foreground.
+  bool TypeKey(HWND window, UINT vk, unsigned mods = 0);
+  // Clicks a button of the program as a user does.
+  void Click(HWND button);
+  // Saves what the screen shows of the window as a 24-bit .bmp file.
+  static bool Screenshot(HWND wnd, const std::string& path);
 
  private:
   void Fail(const std::string& why);

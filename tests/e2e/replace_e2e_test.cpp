@@ -1,0 +1,414 @@
+// Global replace in the real Vextrace.exe, driven from outside as a user would: Ctrl+H, the
+// replace dialog's boxes and keys, every answer to a question by button and by key, Stop during
+// a run, the commit dialog's Commit and Undo, and the files on disk byte for byte.
+//
+// With VX_SHOT_DIR set, the dialogs are saved there as .bmp screenshots along the way.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MainIds.h"
+#include "SwapIds.h"
+#include "VxDriver.h"
+
+namespace {
+
+const char kSwapTitle[] = "Vextrace - find and replace";
+const std::string B(1, '\x03'), E(1, '\x04');
+
+std::string Line(char kind, const std::string& text) { return std::string(1, kind) + text; }
+
+std::string ReadBytes(const std::string& path) {
+  std::string out;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "<missing>";
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(f);
+  return out;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A question as the dialog shows it.
+struct Question {
+  std::string location, source;
+  int srcStart, srcLength;
+  std::string swapped;
+  int swapStart, swapLength;
+};
+
+class ReplaceE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxreg::DeleteProductKey();
+    tree_ = std::make_unique<TempTree>("swap");
+  }
+  void TearDown() override {
+    app_.Kill();
+    tree_.reset();
+    vxreg::DeleteProductKey();
+  }
+  void Start() {
+    ASSERT_TRUE(app_.Start(tree_->Path())) << "main window did not appear";
+    Sleep(300);
+    ASSERT_EQ(nullptr, app_.FindBox());
+  }
+  void Request(const std::string& text, const std::string& specs, const std::string& dirs) {
+    app_.SetText(idcSearchString, text);
+    app_.SetText(idcFileSpec, specs);
+    app_.SetText(idcStartDirs, dirs);
+  }
+  // Ctrl+H in the main window; the dialog, or null.
+  HWND OpenDialog() {
+    EXPECT_TRUE(app_.TypeKey(app_.Main(), 'H', VxDriver::kCtrl)) << "main window not in the foreground";
+    dlg_ = app_.WaitWindow(kSwapTitle);
+    return dlg_;
+  }
+  HWND Ctl(int id) const { return GetDlgItem(dlg_, id); }
+  bool Checked(int id) const { return SendMessageA(Ctl(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  void Tick(int id, bool on) {
+    if (Checked(id) != on) app_.Click(Ctl(id));
+    ASSERT_TRUE(VxDriver::WaitFor([&] { return Checked(id) == on; }, 5000));
+  }
+  void SetSwapText(const std::string& text) {
+    SendMessageA(Ctl(idcSwapString), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  std::pair<int, int> Selection(int id) const {
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(Ctl(id), EM_GETSEL, 0, 0, SMTO_NORMAL, 5000, &r);
+    int start = LOWORD(r), end = HIWORD(r);
+    return {start, end - start};
+  }
+  bool Asking() const { return IsWindowEnabled(Ctl(idcReplace)) != FALSE; }
+  // Waits until the dialog asks this question.
+  void WaitAsked(const Question& q) {
+    bool asked = VxDriver::WaitFor(
+        [&] {
+          return Asking() && app_.Text(Ctl(idcLocation)) == q.location && app_.Text(Ctl(idcSrcLine)) == q.source &&
+                 Selection(idcSrcLine) == std::make_pair(q.srcStart, q.srcLength) &&
+                 app_.Text(Ctl(idcSwapLine)) == q.swapped &&
+                 Selection(idcSwapLine) == std::make_pair(q.swapStart, q.swapLength);
+        },
+        10000);
+    ASSERT_TRUE(asked) << "expected question " << q.location << " [" << q.source << "] -> [" << q.swapped
+                       << "]; shown: " << app_.Text(Ctl(idcLocation)) << " [" << app_.Text(Ctl(idcSrcLine))
+                       << "] sel " << Selection(idcSrcLine).first << "+" << Selection(idcSrcLine).second << " -> ["
+                       << app_.Text(Ctl(idcSwapLine)) << "] sel " << Selection(idcSwapLine).first << "+"
+                       << Selection(idcSwapLine).second << (Asking() ? "" : " (not asking)");
+    EXPECT_FALSE(IsWindowEnabled(app_.Main())) << "the main window waits for the answer";
+    EXPECT_FALSE(IsWindowEnabled(Ctl(idcStartSwap)));
+  }
+  // A key typed into the dialog, as from the keyboard.
+  void Key(UINT vk, unsigned mods = 0) { EXPECT_TRUE(app_.TypeKey(dlg_, vk, mods)) << "dialog not in the foreground"; }
+  void StartRun() { app_.Click(Ctl(idcStartSwap)); }
+  HWND WaitCommitDialog() { return app_.WaitWindow(kCommitCaption, 30000); }
+  void Shot(HWND wnd, const char* name) {
+    if (const char* dir = getenv("VX_SHOT_DIR")) {
+      Sleep(300);
+      VxDriver::Screenshot(wnd, std::string(dir) + "\\" + name + ".bmp");
+      if (const char* hold = getenv("VX_SHOT_HOLD")) Sleep(atoi(hold));  // time for a look from outside
+    }
+  }
+  std::vector<std::string> LastLines(int n) const {
+    std::vector<std::string> last;
+    int count = app_.LineCount();
+    for (int i = std::max(0, count - n); i < count; ++i) last.push_back(app_.LineAt(i));
+    return last;
+  }
+  int ClientHeight() const {
+    RECT r;
+    GetClientRect(dlg_, &r);
+    return r.bottom;
+  }
+  int StatusHeight() const {
+    RECT r;
+    GetWindowRect(FindWindowExA(dlg_, nullptr, STATUSCLASSNAMEA, nullptr), &r);
+    return r.bottom - r.top;
+  }
+
+  std::unique_ptr<TempTree> tree_;
+  VxDriver app_;
+  HWND dlg_ = nullptr;
+};
+
+// Ctrl+H opens the dialog over the main window's request, collapsed while Confirm is clear;
+// ticking Confirm shows the confirmation area at once; Escape while idle closes it.
+TEST_F(ReplaceE2e, CtrlHOpensTheDialogThatGrowsWithConfirmAndEscapeCloses) {
+  Start();
+  Request("foo", "*.txt", tree_->Path());
+  app_.SetChecked(idcFilenameOnly, true);
+  ASSERT_NE(nullptr, OpenDialog());
+  EXPECT_FALSE(app_.Checked(idcFilenameOnly)) << "opening the dialog unticks file names only";
+  EXPECT_EQ("foo", app_.Text(Ctl(idcSearchText)));
+  EXPECT_EQ("&Start Search", app_.Text(Ctl(idcStartSwap)));
+  EXPECT_FALSE(IsWindowEnabled(Ctl(idcUseEditor)));
+  EXPECT_FALSE(Asking());
+  EXPECT_TRUE(GetWindowLongA(dlg_, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  RECT area;
+  GetWindowRect(Ctl(idcUserConfirm), &area);
+  MapWindowPoints(nullptr, dlg_, reinterpret_cast<POINT*>(&area), 2);
+  EXPECT_EQ(area.top - 3 + StatusHeight(), ClientHeight()) << "collapsed: the area is out of sight";
+  Shot(dlg_, "replace-collapsed");
+  Tick(idcConfirm, true);
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return ClientHeight() == 311 + StatusHeight(); }, 5000))
+      << "full height, got " << ClientHeight();
+  Shot(dlg_, "replace-full");
+
+  // F1 opens the help viewer on the dialog's topic.
+  Key(VK_F1);
+  HWND help = app_.WaitWindow("Vextrace Help");
+  EXPECT_NE(nullptr, help) << "F1 opens help";
+  EXPECT_EQ(nullptr, app_.FindBox());
+  if (help) PostMessageA(help, WM_CLOSE, 0, 0);
+
+  Key(VK_ESCAPE);
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(dlg_); }, 5000)) << "Escape closes the idle dialog";
+  ASSERT_TRUE(app_.Close());
+}
+
+// One run answered with every way of saying Replace, Skip and Continue, then committed.
+TEST_F(ReplaceE2e, QuestionsAnsweredByButtonsAndKeysThenCommitted) {
+  std::string a = tree_->Write("a.txt", "foo foo\r\n");
+  std::string b = tree_->Write("b.txt", "foo\n");
+  std::string c = tree_->Write("c.txt", "foo\tfoo\n");
+  std::string d = tree_->Write("d.txt", "foo foo foo\r\nlast");
+  std::string e = tree_->Write("e.txt", "foo\n");
+  Start();
+  Request("foo", "*.txt", tree_->Path());
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, true);
+  Tick(idcRollback, true);
+  SetSwapText("BAR");
+  StartRun();
+
+  WaitAsked({a + ",  Line no 1", "foo foo", 0, 3, "BAR foo", 0, 3});
+  Shot(dlg_, "replace-question");
+  app_.Click(Ctl(idcReplace));
+  WaitAsked({a + ",  Line no 1", "foo foo", 4, 3, "BAR BAR", 4, 3});
+  Key('K', VxDriver::kAlt);  // skip
+  WaitAsked({b + ",  Line no 1", "foo", 0, 3, "BAR", 0, 3});
+  Key('R', VxDriver::kAlt);  // replace
+  WaitAsked({c + ",  Line no 1", "foo foo", 0, 3, "BAR foo", 0, 3});
+  app_.Click(Ctl(idcSkip));
+  WaitAsked({c + ",  Line no 1", "foo foo", 4, 3, "foo BAR", 4, 3});
+  Key(VK_RETURN);  // the current answer is Replace again
+  WaitAsked({d + ",  Line no 1", "foo foo foo", 0, 3, "BAR foo foo", 0, 3});
+  Key('Z', VxDriver::kAlt);  // only beeps
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return app_.FocusWindow() == Ctl(idcContinue); }, 5000));
+  Key(VK_RETURN);  // Continue: everything else without asking
+
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit) << "commit dialog after a run that kept its backups";
+  Shot(commit, "commit-dialog");
+  EXPECT_FALSE(IsWindowVisible(dlg_)) << "the run hides the replace dialog";
+  EXPECT_EQ("BAR foo\r\n", ReadBytes(a));
+  EXPECT_EQ("BAR\n", ReadBytes(b));
+  EXPECT_EQ("foo\tBAR\n", ReadBytes(c));
+  EXPECT_EQ("BAR BAR BAR\r\nlast", ReadBytes(d));
+  EXPECT_EQ("BAR\n", ReadBytes(e));
+  EXPECT_EQ("foo foo\r\n", ReadBytes(a + ".VextraceBak"));
+  EXPECT_EQ("foo foo foo\r\nlast", ReadBytes(d + ".VextraceBak"));
+  std::vector<std::string> lines = app_.Lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), Line(3, B + "BAR" + E + " foo")));
+  EXPECT_EQ((std::vector<std::string>{
+                Line(4, ""), Line(4, "----9 match(es) found in 5 file(s), and 7 substitutions made. 5 file(s) searched----")}),
+            LastLines(2));
+  EXPECT_FALSE(app_.Enabled(idcSearchString)) << "nothing else starts while the commit dialog waits";
+
+  // Help does not end the question; Escape does nothing; Enter commits.
+  app_.Click(GetDlgItem(commit, idcCommitHelp));
+  HWND help = app_.WaitWindow("Vextrace Help");
+  EXPECT_NE(nullptr, help) << "Help opens the commit topic";
+  if (help) PostMessageA(help, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(app_.TypeKey(commit, VK_ESCAPE));
+  Sleep(300);
+  EXPECT_TRUE(IsWindowVisible(commit)) << "Escape does nothing";
+  EXPECT_TRUE(app_.TypeKey(commit, VK_RETURN));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ((std::vector<std::string>{Line(4, ""), Line(4, "***** CHANGES COMMITTED! *****")}), LastLines(2));
+  EXPECT_EQ(app_.LineCount() - 1, static_cast<int>(SendMessageA(app_.Item(idcLineList), LB_GETCURSEL, 0, 0)));
+  for (const std::string& f : {a, b, c, d, e}) EXPECT_FALSE(FileExists(f + ".VextraceBak")) << f;
+  EXPECT_EQ("BAR foo\r\n", ReadBytes(a));
+  EXPECT_TRUE(app_.Enabled(idcSearchString));
+  ASSERT_TRUE(app_.Close());
+}
+
+// Abort by button leaves the file it was asked in as it was and ends the run; Undo restores the
+// file changed before it. Alt+A and Escape abort too; Alt+O answers Continue.
+TEST_F(ReplaceE2e, AbortByButtonAltAAndEscapeThenUndo) {
+  std::string a = tree_->Write("a.txt", "foo\n");
+  std::string b = tree_->Write("b.txt", "foo foo\n");
+  std::string c = tree_->Write("c.txt", "foo\n");
+  Start();
+  Request("foo", "*.txt", tree_->Path());
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, true);
+  Tick(idcRollback, true);
+  SetSwapText("x");
+  StartRun();
+  WaitAsked({a + ",  Line no 1", "foo", 0, 3, "x", 0, 1});
+  app_.Click(Ctl(idcReplace));
+  WaitAsked({b + ",  Line no 1", "foo foo", 0, 3, "x foo", 0, 1});
+  app_.Click(Ctl(idcAbort));
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ("x\n", ReadBytes(a));
+  EXPECT_EQ("foo foo\n", ReadBytes(b));
+  EXPECT_EQ("foo\n", ReadBytes(c));
+  EXPECT_FALSE(FileExists(b + ".VextraceBak"));
+  std::vector<std::string> lines = app_.Lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), Line(4, "*********** USER ABORTED SEARCH ! ***********")));
+
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ((std::vector<std::string>{Line(4, ""), Line(4, "***** CHANGES ROLLED BACK! *****")}), app_.Lines());
+  EXPECT_EQ("foo\n", ReadBytes(a));
+  EXPECT_FALSE(FileExists(a + ".VextraceBak"));
+
+  struct {
+    const char* how;
+    UINT vk;
+    unsigned mods;
+  } aborts[] = {{"Alt+A", 'A', VxDriver::kAlt}, {"Escape", VK_ESCAPE, 0}};
+  for (auto& k : aborts) {
+    ASSERT_NE(nullptr, OpenDialog()) << k.how;
+    StartRun();
+    WaitAsked({a + ",  Line no 1", "foo", 0, 3, "x", 0, 1});
+    Key(k.vk, k.mods);
+    ASSERT_TRUE(app_.WaitRunEnd()) << k.how;
+    EXPECT_EQ(nullptr, app_.Window(kCommitCaption)) << k.how << ": nothing changed, nothing to commit";
+    for (const std::string& f : {a, c}) EXPECT_EQ("foo\n", ReadBytes(f)) << k.how;
+    EXPECT_EQ("foo foo\n", ReadBytes(b)) << k.how;
+    EXPECT_FALSE(FileExists(a + ".VextraceBak")) << k.how;
+  }
+
+  // Alt+O: this and every later match without asking; then undone again.
+  ASSERT_NE(nullptr, OpenDialog());
+  StartRun();
+  WaitAsked({a + ",  Line no 1", "foo", 0, 3, "x", 0, 1});
+  Key('O', VxDriver::kAlt);
+  commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ("x\n", ReadBytes(a));
+  EXPECT_EQ("x x\n", ReadBytes(b));
+  EXPECT_EQ("x\n", ReadBytes(c));
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ("foo foo\n", ReadBytes(b));
+  ASSERT_TRUE(app_.Close());
+}
+
+// Stop during a replace run only stops it: the files already changed keep their backups, the
+// commit dialog offers Undo, and Undo brings every file back byte for byte.
+TEST_F(ReplaceE2e, StopDuringAReplaceRunKeepsTheUndo) {
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += "a line with the key in it, number " + std::to_string(i) + "\r\n";
+  std::vector<std::string> files;
+  const int count = 40;
+  for (int f = 0; f < count; ++f) files.push_back(tree_->Write("big" + std::to_string(f + 10) + ".txt", big));
+  Start();
+  Request("key", "*.txt", tree_->Path());
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, false);
+  Tick(idcRollback, true);
+  SetSwapText("lock");
+  StartRun();
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return FileExists(files[0] + ".VextraceBak"); }, 30000));
+  EXPECT_EQ("&Stop Search!", app_.Text(Ctl(idcStartSwap)));
+  app_.Click(Ctl(idcStartSwap));
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit) << "the stopped run offers commit or undo";
+  EXPECT_EQ(Line(4, "*********** USER ABORTED SEARCH ! ***********"), LastLines(3)[0]);
+  int changed = 0;
+  for (const std::string& f : files) changed += FileExists(f + ".VextraceBak");
+  EXPECT_GE(changed, 1);
+  EXPECT_LT(changed, count) << "it did not run to the end";
+
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 20000));
+  for (const std::string& f : files) {
+    EXPECT_TRUE(ReadBytes(f) == big) << f;
+    EXPECT_FALSE(FileExists(f + ".VextraceBak")) << f;
+  }
+  EXPECT_EQ((std::vector<std::string>{Line(4, ""), Line(4, "***** CHANGES ROLLED BACK! *****")}), app_.Lines());
+  ASSERT_TRUE(app_.Close());
+}
+
+// A backup that cannot be deleted is reported, and the list says how many failed before the
+// outcome line.
+TEST_F(ReplaceE2e, BackupThatCannotBeCommittedIsCounted) {
+  std::string a = tree_->Write("a.txt", "foo\n");
+  std::string b = tree_->Write("b.txt", "foo\n");
+  Start();
+  Request("foo", "*.txt", tree_->Path());
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, false);
+  Tick(idcRollback, true);
+  SetSwapText("y");
+  StartRun();
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  HANDLE lock = CreateFileA((a + ".VextraceBak").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+  app_.Click(GetDlgItem(commit, idcCommit));
+  HWND box = nullptr;
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return (box = app_.FindBox()) != nullptr; }, 10000));
+  std::string text = app_.Text(GetDlgItem(box, 0xFFFF));
+  EXPECT_NE(std::string::npos, text.find("backup file")) << text;
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  CloseHandle(lock);
+  EXPECT_EQ((std::vector<std::string>{Line(4, ""), Line(5, "1 backup file(s) could not be deleted"),
+                                      Line(4, "***** CHANGES COMMITTED! *****")}),
+            LastLines(3));
+  EXPECT_TRUE(FileExists(a + ".VextraceBak"));
+  EXPECT_FALSE(FileExists(b + ".VextraceBak"));
+  ASSERT_TRUE(app_.Close());
+}
+
+// Each Start stores the three boxes and the replacement history; the next start of the program
+// shows them again.
+TEST_F(ReplaceE2e, SwapOptionsAndStringsComeBackAtTheNextStart) {
+  tree_->Write("a.txt", "nothing to find\n");
+  vxreg::SetMulti("SwapStrings", {"older"});
+  Start();
+  Request("absent", "*.txt", tree_->Path());
+  ASSERT_NE(nullptr, OpenDialog());
+  EXPECT_EQ("older", app_.Text(Ctl(idcSwapString)));
+  Tick(idcConfirm, true);
+  Tick(idcRollback, true);
+  SetSwapText("newtext");
+  StartRun();
+  ASSERT_TRUE(app_.WaitRunEnd());
+  EXPECT_EQ(0x240u, vxreg::Dword("SwapOptions", 0));
+  EXPECT_EQ((std::vector<std::string>{"newtext", "older"}), vxreg::Multi("SwapStrings"));
+  ASSERT_TRUE(app_.Close());
+
+  Start();
+  ASSERT_NE(nullptr, OpenDialog());
+  EXPECT_TRUE(Checked(idcConfirm));
+  EXPECT_TRUE(Checked(idcRollback));
+  EXPECT_FALSE(Checked(idcUseEditor));
+  EXPECT_EQ("newtext", app_.Text(Ctl(idcSwapString)));
+  RECT r;
+  GetClientRect(dlg_, &r);
+  EXPECT_EQ(311 + StatusHeight(), r.bottom) << "opens full with Confirm ticked";
+  ASSERT_TRUE(app_.Close());
+}
+
+}  // namespace
