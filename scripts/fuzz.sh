@@ -20,6 +20,9 @@ seed icase '\x01\x05AB\nab aB\r\nAb\n\r\rab'
 seed word '\x02\x20-a\n-a-a foo_a -a\n'
 seed regex '\x10\x08a\\(b\\|c\\)*d\nabcbd acd\n\nad\n'
 seed allre '\x30\x03x*\na c\n\nabc'
+seed bound '\x10\x03\\B\nx\nx abc\r \r'
+seed anchor '\x11\x05^a\\|b$\nab\n\rAb\r\nb'
+seed words '\x12\x01\\<x\\>\nx\n xx x\n'
 echo "fuzzing the search engine for ${secs}s"
 "$out/fuzz_engine" -max_total_time="$secs" -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
   -artifact_prefix="$out/" "$out/corpus" 2>"$out/fuzz.log" || {

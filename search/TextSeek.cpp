@@ -18,7 +18,6 @@
 #include "LowIo.h"
 
 namespace {
-constexpr size_t kSeekRead = 1 << 18;  // bytes read per call
 constexpr int kPumpLines = 128;
 
 inline bool IsWord(unsigned char c) {
@@ -227,7 +226,7 @@ bool TGrepTextSeek::EnsureLineBuf(int size) {
 
 bool TGrepTextSeek::EnsureBlock(size_t size) {
   if (Block_ && BlockCap_ >= size) return true;
-  size_t cap = BlockCap_ ? BlockCap_ : 2 * kSeekRead;
+  size_t cap = BlockCap_ ? BlockCap_ : 2 * ReadBlockSize;
   while (cap < size) cap *= 2;
   char* grown = static_cast<char*>(std::realloc(Block_, cap + kScanPad));
   if (!grown) return false;
@@ -430,7 +429,7 @@ int TGrepTextSeek::Scan(bool regex) {
   const bool allLines = (opt & soAllLines) != 0;
   const bool firstOnly = (opt & soNamesOnly) != 0;
   const bool fast = !allLines && (!regex || BlockSearchable);
-  if (!EnsureBlock(2 * kSeekRead)) {
+  if (!EnsureBlock(2 * ReadBlockSize)) {
     ReportNoMemory();
     return -1;
   }
@@ -455,11 +454,11 @@ int TGrepTextSeek::Scan(bool regex) {
 
   for (;;) {
     if (!eof) {
-      if (BlockCap_ - dataLen < kSeekRead && !EnsureBlock(dataLen + kSeekRead)) {
+      if (BlockCap_ - dataLen < ReadBlockSize && !EnsureBlock(dataLen + ReadBlockSize)) {
         ReportNoMemory();
         return -1;
       }
-      int got = static_cast<int>(read(Input, Block_ + dataLen, static_cast<unsigned>(kSeekRead)));
+      int got = static_cast<int>(read(Input, Block_ + dataLen, static_cast<unsigned>(ReadBlockSize)));
       if (got < 0) {
         ReportSysError("Could not %s \"%s\"", "read", FileName);
         return -1;
@@ -510,7 +509,9 @@ int TGrepTextSeek::Scan(bool regex) {
         if (!pumpAt(lineNo)) return FileMatches;
         int full = static_cast<int>(e - s);
         int len = static_cast<int>(scan::FindByte(base + s, base + e, '\0') - (base + s));
-        if (s < e || le < regionEnd || !eof) {
+        // A hit behind the region's last line feed (an empty match at its end) lies in no line
+        // of this region: the line there is still being read, or the file ended.
+        if (s < e || le < regionEnd) {
           if (!LineMatches(base + s, len, regex, firstOnly)) return -1;
           if (SpanCount_ > 0 && !EmitLine(lineNo + 1, base + s, len, full)) return FileMatches;
         }

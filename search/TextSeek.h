@@ -50,6 +50,9 @@ constexpr int kLineBufSize = 2048;
 constexpr int kShownLineMax = kLineBufSize - 2;
 constexpr int kExcerptContext = 60;
 
+// Bytes the seeker asks for in one read.
+constexpr size_t kSeekReadSize = 1 << 18;
+
 // The line handed to LineFound.
 struct TSeekLine {
   int Matches;      // counted matches on the line (0: no match, or a notice)
@@ -104,6 +107,7 @@ class TGrepTextSeek {
   bool PatternCompiled = false;
   bool BlockSearchable = false;  // the pattern may be looked for over many lines at once
   int LineBufCap = 0;
+  size_t ReadBlockSize = kSeekReadSize;  // bytes per read; tests make it small to reach block ends
 
   // Hands a line to LineFound and counts its matches.
   bool ReportLine(int lineNo, int count, char* text, int length = -1);

@@ -101,8 +101,8 @@ TEST(RegExpr, ReleaseIsSafeTwice) {
 }
 
 TEST(RegExpr, LongLinesAndBlocks) {
-  std::string big(200000, 'x');
-  big.replace(65530, 10, "abc123defg");
+  std::string big(kSeekReadSize + 1000, 'x');
+  big.replace(kSeekReadSize - 2 - 4, 10, "abc123defg");  // across the end of the first read
   std::string bytes = "1\n" + big + "\n3 abc9\n";
   int r = 0;
   Lines got = SeekRe(bytes, "abc[0-9]+", 0, &r);

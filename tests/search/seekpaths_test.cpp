@@ -1,0 +1,92 @@
+// The seeker's two ways through a file must find the same lines: the block search (a whole
+// read block searched at once, lines found only for hits) and the walk (every line on its
+// own, which soAllLines forces). Files put lines, matches and carriage returns right at the
+// ends of read blocks, with tiny blocks and with the real one.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SeekTestUtil.h"
+
+namespace {
+
+class BlockSeek : public RecordingSeek {
+ public:
+  using RecordingSeek::RecordingSeek;
+  void SetReadSize(size_t n) { ReadBlockSize = n; }
+};
+
+// Matching lines, one per text line: "line N: count text" with [ ] for the markers; a text is
+// left out when the line is long enough to be shown in excerpts.
+std::string SeekLines(const std::string& path, const char* pattern, uint32_t options, size_t readSize) {
+  BlockSeek s(nullptr, nullptr, options | soRegExpr | soNoTextCheck);
+  EXPECT_NE(nullptr, s.SetSearchText(pattern)) << pattern;
+  s.SetReadSize(readSize);
+  s.SeekFile(path.c_str());
+  std::map<int, std::pair<int, std::string>> byLine;
+  for (const Found& f : s.lines) {
+    if (f.matches == 0) continue;
+    byLine[f.lineNo].first += f.matches;
+    byLine[f.lineNo].second += f.text;
+  }
+  std::string out;
+  for (const auto& [no, l] : byLine) {
+    std::string text = l.second;
+    if (text.size() > static_cast<size_t>(kShownLineMax) || text.find("...") != std::string::npos) text = "(long)";
+    for (char& c : text) c = c == MATCH_BEGIN ? '[' : c == MATCH_END ? ']' : c == '\r' ? '~' : c;
+    out += "line " + std::to_string(no) + ": " + std::to_string(l.first) + " " + text + "\n";
+  }
+  return out;
+}
+
+const char* const kPatterns[] = {
+    "\\B", "\\b", "\\<", "\\>", "^", "$", "\\`", "\\'", "x*", "\\(ab\\)*", "^a*", "b*$", " *",
+    "\\Bx", "x\\B", "\\<x", "x\\>", "^x", "x$", "^$", "abc", "a.c", "[0-9]+", "\\w+", "\\W", "[^a]",
+    "x\\|^a", "\\(a\\|b\\)\\1",
+};
+
+const char* const kFiles[] = {
+    "x\nx abc\r \r",
+    "x\nab",
+    "ab\n\r",
+    "x abc\n\r\rabc x\r\n\r\n\nx\r",
+    "xx\n\nx\n x \n",
+    "\r\n\r\r\n\n\rx",
+    "aab abb x\nxabcx\n",
+    "12\n34 x\n",
+};
+
+TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtBlockEnds) {
+  for (const char* bytes : kFiles) {
+    TempFile f(bytes);
+    for (const char* pattern : kPatterns) {
+      for (uint32_t opt : {0u, uint32_t{soIgnoreCase}, uint32_t{soWholeWord}}) {
+        std::string walk = SeekLines(f.path, pattern, opt | soAllLines, kSeekReadSize);
+        for (size_t readSize : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, kSeekReadSize}) {
+          EXPECT_EQ(walk, SeekLines(f.path, pattern, opt, readSize))
+              << "pattern " << pattern << " options " << opt << " read size " << readSize << " file "
+              << bytes;
+        }
+      }
+    }
+  }
+}
+
+// Lines that end, begin and match right at the real read size.
+TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtTheRealReadSize) {
+  const size_t n = kSeekReadSize;
+  std::string bytes(n - 4, 'y');
+  bytes += " x\n";          // the first read ends right behind this line feed
+  bytes += "\rx ab\n";      // the second begins with a carriage return after a line feed
+  bytes += std::string(n - 7, 'z');
+  bytes += "abc x";         // a match straddling the second read's end; no line feed at the end
+  TempFile f(bytes);
+  for (const char* pattern : kPatterns) {
+    std::string walk = SeekLines(f.path, pattern, soAllLines, n);
+    EXPECT_EQ(walk, SeekLines(f.path, pattern, 0, n)) << pattern;
+  }
+}
+
+}  // namespace
