@@ -19,6 +19,17 @@
 
 namespace {
 constexpr int kPumpLines = 128;
+// Long searches and reads pump at least this often, so the window repaints and Stop works.
+constexpr std::chrono::milliseconds kPumpInterval(40);
+// A slice of start positions for one library call aims at this time, and starts from an
+// estimate of kSliceWork bytes stepped (each start position may run to the text's end).
+constexpr std::chrono::milliseconds kSliceTime(8);
+constexpr long long kSliceWork = 1 << 22;
+constexpr regoff_t kMaxSlice = 1 << 28;
+// The block search sees only lines shorter than 2 * kLongLine (a longer one is searched on its
+// own), so a start position runs at most that far; slices of kMaxBlockSlice bound it.
+constexpr size_t kLongLine = 1024;
+constexpr regoff_t kMaxBlockSlice = 4096;
 
 inline bool IsWord(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -242,44 +253,58 @@ bool TGrepTextSeek::ReportLine(int lineNo, int count, char* text, int length) {
   return !(count > 0 && (OptionBits & soNamesOnly));
 }
 
-bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly) {
-  SpanCount_ = 0;
-  const bool whole = (OptionBits & soWholeWord) != 0;
-  auto add = [&](int b, int e) {
-    if (SpanCount_ == SpanCap_) {
-      int cap = SpanCap_ ? SpanCap_ * 2 : 64;
-      Span* grown = static_cast<Span*>(std::realloc(Spans_, sizeof(Span) * static_cast<size_t>(cap)));
-      if (!grown) return false;
-      Spans_ = grown;
-      SpanCap_ = cap;
+bool TGrepTextSeek::AddSpan(int b, int e) {
+  if (SpanCount_ == SpanCap_) {
+    int cap = SpanCap_ ? SpanCap_ * 2 : 64;
+    Span* grown = static_cast<Span*>(std::realloc(Spans_, sizeof(Span) * static_cast<size_t>(cap)));
+    if (!grown) {
+      ReportNoMemory();
+      return false;
     }
-    Spans_[SpanCount_++] = Span{b, e};
-    return true;
-  };
-  // A match that starts right behind an accepted one follows its MATCH_END marker, which is
-  // not a word byte.
-  auto wordAround = [&](int b, int e, int prevEnd) {
-    bool before = b > 0 && b != prevEnd && IsWord(static_cast<unsigned char>(text[b - 1]));
-    bool after = e < len && IsWord(static_cast<unsigned char>(text[e]));
-    return before || after;
-  };
-  int prevEnd = -1;
-  if (!regex) {
-    const char* end = text + len;
-    const char* p = text;
-    while (const char* hit = Lit_.Find(p, end)) {
-      int b = static_cast<int>(hit - text), e = b + SearchLen;
-      if (whole && wordAround(b, e, prevEnd)) {
-        p = hit + 1;
-        continue;
-      }
-      if (!add(b, e)) return false;
-      if (firstOnly) break;
-      prevEnd = e;
-      p = text + e;
-    }
-    return true;
+    Spans_ = grown;
+    SpanCap_ = cap;
   }
+  Spans_[SpanCount_++] = Span{b, e};
+  return true;
+}
+
+// With soWholeWord: a word byte touches the match. A match that starts right behind an
+// accepted one follows its MATCH_END marker, which is not a word byte.
+static bool WordAround(const char* text, int len, int b, int e, int prevEnd) {
+  bool before = b > 0 && b != prevEnd && IsWord(static_cast<unsigned char>(text[b - 1]));
+  bool after = e < len && IsWord(static_cast<unsigned char>(text[e]));
+  return before || after;
+}
+
+TGrepTextSeek::Step TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly) {
+  SpanCount_ = 0;
+  return regex ? RegexLineMatches(text, len, firstOnly) : PlainLineMatches(text, len, firstOnly);
+}
+
+TGrepTextSeek::Step TGrepTextSeek::PlainLineMatches(const char* text, int len, bool firstOnly) {
+  const bool whole = (OptionBits & soWholeWord) != 0;
+  const char* end = text + len;
+  const char* p = text;
+  int prevEnd = -1;
+  while (const char* hit = Lit_.Find(p, end)) {
+    int b = static_cast<int>(hit - text), e = b + SearchLen;
+    if (whole && WordAround(text, len, b, e, prevEnd)) {
+      p = hit + 1;
+      continue;
+    }
+    if (!AddSpan(b, e)) return kFail;
+    if (firstOnly) break;
+    prevEnd = e;
+    p = text + e;
+  }
+  return kGoOn;
+}
+
+TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool firstOnly) {
+  const bool whole = (OptionBits & soWholeWord) != 0;
+  // Every start position may run to the line's end: the first slice assumes it does.
+  regoff_t slice = static_cast<regoff_t>(kSliceWork / (len + 1) > 64 ? kSliceWork / (len + 1) : 64);
+  int prevEnd = -1;
   int start = 0;
   while (start < len || (start == 0 && len == 0)) {
     // The searches behind a marked match see its MATCH_END just before their start.
@@ -289,15 +314,13 @@ bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly)
       saved = text[start - 1];
       text[start - 1] = MATCH_END;
     }
-    regoff_t r = re_search(&Pattern, text, len, start, len - start, &Regs);
+    regoff_t r = SearchSliced(text, len, start, len, &Regs, slice, kMaxSlice);
     if (patched) text[start - 1] = saved;
-    if (r == -1) break;
-    if (r < -1) {
-      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
-      return false;
-    }
+    if (r == kNoMatch) break;
+    if (r == kSearchStopped) return kStop;
+    if (r < 0) return kFail;
     int b = static_cast<int>(Regs.start[0]), e = static_cast<int>(Regs.end[0]);
-    if (whole && wordAround(b, e, prevEnd)) {
+    if (whole && WordAround(text, len, b, e, prevEnd)) {
       start = e > b ? e : b + 1;
       continue;
     }
@@ -306,7 +329,7 @@ bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly)
       // of markers at the end (so ^$ finds empty lines). Elsewhere it takes the byte at b,
       // unless that is white space, which is skipped.
       if (b >= len) {
-        if (!add(b, b)) return false;
+        if (!AddSpan(b, b)) return kFail;
         break;
       }
       if (IsBlank(static_cast<unsigned char>(text[b]))) {
@@ -315,12 +338,48 @@ bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly)
       }
       e = b + 1;
     }
-    if (!add(b, e)) return false;
+    if (!AddSpan(b, e)) return kFail;
     if (firstOnly) break;
     prevEnd = e;
     start = e;
   }
-  return true;
+  return kGoOn;
+}
+
+// One library call may take long on a long text (every start position can run to the text's
+// end), and nothing is pumped meanwhile. So the start positions are tried in slices, each
+// sized to take a few milliseconds, pumping between slices once the pump interval has passed.
+// A slice finds exactly what the whole range would: the first start position with a match,
+// and the same match there.
+regoff_t TGrepTextSeek::SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last,
+                                     re_registers* regs, regoff_t& slice, regoff_t maxSlice) {
+  regoff_t from = start;
+  if (FixedSlice) slice = FixedSlice;
+  for (;;) {
+    regoff_t range = last - from;
+    bool sliced = FixedSlice >= 0 && range >= slice;
+    if (sliced) range = slice - 1;
+    auto t0 = sliced ? SeekClock::now() : SeekClock::time_point{};
+    regoff_t r = re_search(&Pattern, text, size, from, range, regs);
+    if (r < -1) {
+      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+      return kSearchFailed;
+    }
+    if (r >= 0 || !sliced) return r;
+    from += range + 1;
+    auto t1 = SeekClock::now();
+    auto took = t1 - t0;
+    if (!FixedSlice && took < kSliceTime / 8 && slice <= maxSlice / 4) slice *= 4;
+    if (!FixedSlice && took > kSliceTime) slice = slice / 4 > 0 ? slice / 4 : 1;
+    if (!PumpIfDue(t1)) return kSearchStopped;
+  }
+}
+
+bool TGrepTextSeek::PumpIfDue(SeekClock::time_point now) {
+  if (now - LastPump_ < kPumpInterval) return true;
+  PumpWindows();
+  LastPump_ = SeekClock::now();
+  return !Abort;
 }
 
 bool TGrepTextSeek::EmitLine(int lineNo, char* text, int matchLen, int fullLen) {
@@ -424,6 +483,164 @@ bool TGrepTextSeek::EmitExcerpts(int lineNo, const char* text, int len) {
   return true;
 }
 
+// Reads on behind the bytes held; pumps when a long line keeps the scan reading.
+TGrepTextSeek::Step TGrepTextSeek::ReadMore(ScanState& st) {
+  if (BlockCap_ - st.dataLen < ReadBlockSize && !EnsureBlock(st.dataLen + ReadBlockSize)) {
+    ReportNoMemory();
+    return kFail;
+  }
+  int got = static_cast<int>(read(Input, Block_ + st.dataLen, static_cast<unsigned>(ReadBlockSize)));
+  if (got < 0) {
+    ReportSysError("Could not %s \"%s\"", "read", FileName);
+    return kFail;
+  }
+  if (got == 0) st.eof = true;
+  st.dataLen += static_cast<size_t>(got);
+  std::memset(Block_ + st.dataLen, 0, kScanPad);
+  return PumpIfDue(SeekClock::now()) ? kGoOn : kStop;
+}
+
+// The region of whole lines to search: up to the last line feed held, or everything at the
+// end of the file. False while a line is still growing.
+bool TGrepTextSeek::FindRegion(ScanState& st) {
+  st.regionEnd = st.dataLen;
+  if (st.eof) return true;
+  const char* lastLF = scan::FindByteBack(Block_ + (st.noLF > st.pos ? st.noLF : st.pos), Block_ + st.dataLen, '\n');
+  if (!lastLF) {
+    st.noLF = st.dataLen;
+    return false;
+  }
+  st.regionEnd = static_cast<size_t>(lastLF - Block_) + 1;
+  return true;
+}
+
+// Keeps the unfinished line at the start of the block and reads on behind it.
+void TGrepTextSeek::KeepUnfinishedLine(ScanState& st) {
+  size_t rest = st.dataLen - st.regionEnd;
+  std::memmove(Block_, Block_ + st.regionEnd, rest);
+  st.dataLen = rest;
+  st.pos = st.noLF = st.countPos = 0;
+  st.afterLF = true;
+}
+
+// Pumps before the first line and then whenever another 128 lines have begun.
+bool TGrepTextSeek::PumpAtLine(ScanState& st, int line) {
+  int bucket = line / kPumpLines;
+  if (bucket != st.pumpedBucket) {
+    st.pumpedBucket = bucket;
+    PumpWindows();
+    LastPump_ = SeekClock::now();
+  }
+  return !Abort;
+}
+
+// The first place in [from, end) where a match may lie, or null; for a plain text the match
+// itself.
+const char* TGrepTextSeek::FindCandidate(const char* from, const char* end, bool regex, Step* step) {
+  *step = kGoOn;
+  if (!regex) return Lit_.Find(from, end);
+  regoff_t size = static_cast<regoff_t>(end - from);
+  regoff_t r = SearchSliced(from, size, 0, size, nullptr, BlockSlice_, kMaxBlockSlice);
+  if (r >= 0) return from + r;
+  if (r != kNoMatch) *step = r == kSearchStopped ? kStop : kFail;
+  return nullptr;
+}
+
+// Start of the first line in [from, end) that is at least 2 * kLongLine bytes long (one that
+// holds a whole aligned window of kLongLine bytes without a line feed), or end. A shorter
+// line may be reported too.
+const char* TGrepTextSeek::FindLongLine(const char* from, const char* end) {
+  for (const char* w = from; end - w >= static_cast<ptrdiff_t>(kLongLine); w += kLongLine) {
+    if (scan::FindByte(w, w + kLongLine, '\n') != w + kLongLine) continue;
+    const char* lf = scan::FindByteBack(from, w, '\n');
+    return lf ? lf + 1 : from;
+  }
+  return end;
+}
+
+// Searches the region for hits and handles only the lines that hold one.
+TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool firstOnly) {
+  char* const base = Block_;
+  const size_t regionEnd = st.regionEnd;
+  size_t p = st.pos;
+  size_t longAt = p;  // a long line begins here (regionEnd: none), known when >= p
+  bool longKnown = false;
+  while (p < regionEnd) {
+    if (regex && (!longKnown || longAt < p)) {
+      longAt = FindLongLine(base + p, base + regionEnd) - base;
+      longKnown = true;
+    }
+    const size_t stop = regex ? longAt : regionEnd;
+    Step step = kGoOn;
+    const char* hit = stop > p ? FindCandidate(base + p, base + stop, regex, &step) : nullptr;
+    if (step != kGoOn) return step;
+    if (!hit && stop < regionEnd) hit = base + stop;  // a long line is searched on its own
+    if (!hit) break;
+    const char* lf = scan::FindByteBack(base + p, hit, '\n');
+    size_t ls = lf ? static_cast<size_t>(lf - base) + 1 : p;
+    bool skip = lf ? true : st.afterLF;
+    st.lineNo += static_cast<int>(scan::CountByte(base + st.countPos, base + ls, '\n'));
+    st.countPos = ls;
+    size_t s = ls;
+    if (skip)
+      while (s < regionEnd && base[s] == '\r') ++s;
+    size_t le = static_cast<size_t>(scan::FindByte(hit, base + regionEnd, '\n') - base);
+    if (s > le) s = le;
+    size_t e = le;
+    if (le < regionEnd)  // a final line without a line feed keeps its carriage returns
+      while (e > s && base[e - 1] == '\r') --e;
+    if (!PumpAtLine(st, st.lineNo)) return kStop;
+    // A hit behind the region's last line feed (an empty match at its end) lies in no line
+    // of this region: the line there is still being read, or the file ended.
+    if (s < e || le < regionEnd) {
+      Step found = HandleLine(st.lineNo + 1, base + s, static_cast<int>(e - s), regex, firstOnly, false);
+      if (found != kGoOn) return found;
+    }
+    p = le + 1;
+    st.afterLF = true;
+  }
+  st.lineNo += static_cast<int>(scan::CountByte(base + st.countPos, base + regionEnd, '\n'));
+  st.countPos = regionEnd;
+  return PumpAtLine(st, st.lineNo) ? kGoOn : kStop;
+}
+
+// Handles every line of the region in turn.
+TGrepTextSeek::Step TGrepTextSeek::WalkRegion(ScanState& st, bool regex, bool firstOnly, bool allLines) {
+  char* const base = Block_;
+  const size_t regionEnd = st.regionEnd;
+  size_t p = st.pos;
+  while (p < regionEnd) {
+    if (st.afterLF)
+      while (p < regionEnd && base[p] == '\r') ++p;
+    if (p >= regionEnd) break;  // carriage returns behind the last line feed
+    size_t le = static_cast<size_t>(scan::FindByte(base + p, base + regionEnd, '\n') - base);
+    size_t e = le;
+    if (le < regionEnd)
+      while (e > p && base[e - 1] == '\r') --e;
+    st.afterLF = true;
+    if (st.lineNo % kPumpLines == 0) {
+      PumpWindows();
+      LastPump_ = SeekClock::now();
+    }
+    if (Abort) return kStop;
+    ++st.lineNo;
+    Step found = HandleLine(st.lineNo, base + p, static_cast<int>(e - p), regex, firstOnly, allLines);
+    if (found != kGoOn) return found;
+    p = le + 1;
+  }
+  return kGoOn;
+}
+
+// Finds the matches of one line (NUL ends its text for matching) and reports it.
+TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, int full, bool regex, bool firstOnly,
+                                              bool allLines) {
+  int len = static_cast<int>(scan::FindByte(text, text + full, '\0') - text);
+  Step found = LineMatches(text, len, regex, firstOnly);
+  if (found != kGoOn) return found;
+  if ((SpanCount_ > 0 || allLines) && !EmitLine(lineNo, text, len, full)) return kStop;
+  return kGoOn;
+}
+
 int TGrepTextSeek::Scan(bool regex) {
   const uint32_t opt = OptionBits;
   const bool allLines = (opt & soAllLines) != 0;
@@ -433,123 +650,19 @@ int TGrepTextSeek::Scan(bool regex) {
     ReportNoMemory();
     return -1;
   }
-  size_t dataLen = 0;       // bytes in Block_
-  size_t pos = 0;           // start of the next line not yet handled
-  size_t noLF = 0;          // [pos, noLF) is known to hold no line feed
-  bool afterLF = false;     // Block_[pos] follows a line feed (false at the file's start)
-  bool eof = false;
-  int lineNo = 0;           // lines handled (walk) / line feeds before countPos (fast)
-  size_t countPos = 0;
-  int pumpedBucket = -1;
-
-  // Pumps before the first line and then whenever another 128 lines have begun.
-  auto pumpAt = [&](int line) {
-    int bucket = line / kPumpLines;
-    if (bucket != pumpedBucket) {
-      pumpedBucket = bucket;
-      PumpWindows();
-    }
-    return !Abort;
-  };
-
+  ScanState st;
+  LastPump_ = SeekClock::now();
+  BlockSlice_ = 64;
   for (;;) {
-    if (!eof) {
-      if (BlockCap_ - dataLen < ReadBlockSize && !EnsureBlock(dataLen + ReadBlockSize)) {
-        ReportNoMemory();
-        return -1;
-      }
-      int got = static_cast<int>(read(Input, Block_ + dataLen, static_cast<unsigned>(ReadBlockSize)));
-      if (got < 0) {
-        ReportSysError("Could not %s \"%s\"", "read", FileName);
-        return -1;
-      }
-      if (got == 0) eof = true;
-      dataLen += static_cast<size_t>(got);
+    if (!st.eof) {
+      Step read = ReadMore(st);
+      if (read != kGoOn) return read == kFail ? -1 : FileMatches;
     }
-    std::memset(Block_ + dataLen, 0, kScanPad);
-    size_t regionEnd = dataLen;
-    if (!eof) {
-      const char* lastLF = scan::FindByteBack(Block_ + (noLF > pos ? noLF : pos), Block_ + dataLen, '\n');
-      if (!lastLF) {
-        noLF = dataLen;
-        continue;  // a line still growing: read on
-      }
-      regionEnd = static_cast<size_t>(lastLF - Block_) + 1;
-    }
-    char* const base = Block_;
-    size_t p = pos;
-    if (fast) {
-      while (p < regionEnd) {
-        const char* hit;
-        if (!regex) {
-          hit = Lit_.Find(base + p, base + regionEnd);
-        } else {
-          regoff_t size = static_cast<regoff_t>(regionEnd - p);
-          regoff_t r = re_search(&Pattern, base + p, size, 0, size, nullptr);
-          if (r < -1) {
-            ReportError("Failed RegEx function re_search():\n%s", "Internal error");
-            return -1;
-          }
-          hit = r >= 0 ? base + p + r : nullptr;
-        }
-        if (!hit) break;
-        const char* lf = scan::FindByteBack(base + p, hit, '\n');
-        size_t ls = lf ? static_cast<size_t>(lf - base) + 1 : p;
-        bool skip = lf ? true : afterLF;
-        lineNo += static_cast<int>(scan::CountByte(base + countPos, base + ls, '\n'));
-        countPos = ls;
-        size_t s = ls;
-        if (skip)
-          while (s < regionEnd && base[s] == '\r') ++s;
-        size_t le = static_cast<size_t>(scan::FindByte(hit, base + regionEnd, '\n') - base);
-        if (s > le) s = le;
-        size_t e = le;
-        if (le < regionEnd)  // a final line without a line feed keeps its carriage returns
-          while (e > s && base[e - 1] == '\r') --e;
-        if (!pumpAt(lineNo)) return FileMatches;
-        int full = static_cast<int>(e - s);
-        int len = static_cast<int>(scan::FindByte(base + s, base + e, '\0') - (base + s));
-        // A hit behind the region's last line feed (an empty match at its end) lies in no line
-        // of this region: the line there is still being read, or the file ended.
-        if (s < e || le < regionEnd) {
-          if (!LineMatches(base + s, len, regex, firstOnly)) return -1;
-          if (SpanCount_ > 0 && !EmitLine(lineNo + 1, base + s, len, full)) return FileMatches;
-        }
-        p = le + 1;
-        afterLF = true;
-      }
-      lineNo += static_cast<int>(scan::CountByte(base + countPos, base + regionEnd, '\n'));
-      countPos = regionEnd;
-      if (!pumpAt(lineNo)) return FileMatches;
-    } else {
-      while (p < regionEnd) {
-        if (afterLF)
-          while (p < regionEnd && base[p] == '\r') ++p;
-        if (p >= regionEnd) break;  // carriage returns behind the last line feed
-        size_t le = static_cast<size_t>(scan::FindByte(base + p, base + regionEnd, '\n') - base);
-        size_t e = le;
-        if (le < regionEnd)
-          while (e > p && base[e - 1] == '\r') --e;
-        afterLF = true;
-        if (lineNo % kPumpLines == 0) PumpWindows();
-        if (Abort) return FileMatches;
-        ++lineNo;
-        int full = static_cast<int>(e - p);
-        int len = static_cast<int>(scan::FindByte(base + p, base + e, '\0') - (base + p));
-        if (!LineMatches(base + p, len, regex, firstOnly)) return -1;
-        if ((SpanCount_ > 0 || allLines) && !EmitLine(lineNo, base + p, len, full)) return FileMatches;
-        p = le + 1;
-      }
-    }
-    if (eof) break;
-    // Keep the unfinished line and read on behind it.
-    size_t rest = dataLen - regionEnd;
-    std::memmove(Block_, Block_ + regionEnd, rest);
-    dataLen = rest;
-    pos = 0;
-    noLF = 0;
-    countPos = 0;
-    afterLF = true;
+    if (!FindRegion(st)) continue;  // a line still growing: read on
+    Step step = fast ? SearchRegion(st, regex, firstOnly) : WalkRegion(st, regex, firstOnly, allLines);
+    if (step == kFail) return -1;
+    if (step == kStop || st.eof) break;
+    KeepUnfinishedLine(st);
   }
   return FileMatches;
 }

@@ -100,6 +100,7 @@ class Seek : public TGrepTextSeek {
   std::map<int, int> matchesByLine;
   int calls = 0;
   void SetReadSize(size_t n) { ReadBlockSize = n; }
+  void SetSlice(regoff_t n) { FixedSlice = n; }
   bool checkMarkers = true;  // off when the file holds marker bytes of its own
   bool LineFound(TSeekLine& l) override {
     ++calls;
@@ -122,7 +123,8 @@ class Seek : public TGrepTextSeek {
   }
 };
 
-// The same pattern with tiny read blocks, against the walk over every line (soAllLines).
+// The same pattern with tiny read blocks and sliced searches, against the walk over every line
+// (soAllLines) with one library call for each.
 void CheckAgainstWalk(const Seek& block, const std::string& key, const std::string& content, uint32_t opt,
                       int readSize) {
   Seek small(nullptr, nullptr, opt | soNoTextCheck);
@@ -130,6 +132,8 @@ void CheckAgainstWalk(const Seek& block, const std::string& key, const std::stri
   if (!small.SetSearchText(key.c_str()) || !walk.SetSearchText(key.c_str())) Fail("pattern compiled once only");
   small.checkMarkers = walk.checkMarkers = block.checkMarkers;
   small.SetReadSize(static_cast<size_t>(readSize));
+  small.SetSlice(1 + readSize % 5);  // searches cut into slices of a few start positions
+  walk.SetSlice(-1);                 // against one library call over each whole line
   Load(content);
   small.Input = dup(g_in);
   int rs = small.SeekFile("fuzz.txt");

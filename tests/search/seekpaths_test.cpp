@@ -16,14 +16,18 @@ class BlockSeek : public RecordingSeek {
  public:
   using RecordingSeek::RecordingSeek;
   void SetReadSize(size_t n) { ReadBlockSize = n; }
+  void SetSlice(regoff_t n) { FixedSlice = n; }
 };
 
 // Matching lines, one per text line: "line N: count text" with [ ] for the markers; a text is
 // left out when the line is long enough to be shown in excerpts.
-std::string SeekLines(const std::string& path, const char* pattern, uint32_t options, size_t readSize) {
+// slice: start positions per library call (0 the seeker's own choice, -1 the whole range).
+std::string SeekLines(const std::string& path, const char* pattern, uint32_t options, size_t readSize,
+                      regoff_t slice = 0) {
   BlockSeek s(nullptr, nullptr, options | soRegExpr | soNoTextCheck);
   EXPECT_NE(nullptr, s.SetSearchText(pattern)) << pattern;
   s.SetReadSize(readSize);
+  s.SetSlice(slice);
   s.SeekFile(path.c_str());
   std::map<int, std::pair<int, std::string>> byLine;
   for (const Found& f : s.lines) {
@@ -63,7 +67,7 @@ TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtBlockEnds) {
     TempFile f(bytes);
     for (const char* pattern : kPatterns) {
       for (uint32_t opt : {0u, uint32_t{soIgnoreCase}, uint32_t{soWholeWord}}) {
-        std::string walk = SeekLines(f.path, pattern, opt | soAllLines, kSeekReadSize);
+        std::string walk = SeekLines(f.path, pattern, opt | soAllLines, kSeekReadSize, -1);
         for (size_t readSize : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, kSeekReadSize}) {
           EXPECT_EQ(walk, SeekLines(f.path, pattern, opt, readSize))
               << "pattern " << pattern << " options " << opt << " read size " << readSize << " file "
@@ -84,8 +88,30 @@ TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtTheRealReadSize) {
   bytes += "abc x";         // a match straddling the second read's end; no line feed at the end
   TempFile f(bytes);
   for (const char* pattern : kPatterns) {
-    std::string walk = SeekLines(f.path, pattern, soAllLines, n);
+    std::string walk = SeekLines(f.path, pattern, soAllLines, n, -1);
     EXPECT_EQ(walk, SeekLines(f.path, pattern, 0, n)) << pattern;
+  }
+}
+
+// Long searches go in slices of start positions; any slicing finds what one call over each
+// whole line finds. Long lines among short ones leave the block search for a search of their own.
+TEST(SeekPaths, SlicedSearchesFindWhatWholeOnesDo) {
+  std::string longLine;
+  for (int i = 0; i < 4000; ++i) longLine += i % 7 ? "ab x12 " : "  xabcx ";
+  std::vector<std::string> files(std::begin(kFiles), std::end(kFiles));
+  files.push_back("a\n" + longLine + "\nq\n" + longLine);
+  files.push_back("abc\n" + std::string(2100, 'x') + "\n\rx\n" + std::string(5000, ' ') + "b\n");
+  for (const std::string& bytes : files) {
+    TempFile f(bytes);
+    for (const char* pattern : kPatterns) {
+      std::string whole = SeekLines(f.path, pattern, soAllLines, kSeekReadSize, -1);
+      for (uint32_t opt : {0u, uint32_t{soAllLines}}) {
+        for (regoff_t slice : {regoff_t{-1}, regoff_t{0}, regoff_t{1}, regoff_t{2}, regoff_t{5}}) {
+          EXPECT_EQ(whole, SeekLines(f.path, pattern, opt, kSeekReadSize, slice))
+              << "pattern " << pattern << " options " << opt << " slice " << slice << " file " << bytes.substr(0, 40);
+        }
+      }
+    }
   }
 }
 
