@@ -8,7 +8,8 @@ secs=${VX_FUZZ_SECONDS:-60}
 mkdir -p "$out/corpus"
 CXX=${CXX_FUZZ:-clang++-14}
 command -v "$CXX" >/dev/null || CXX=clang++
-srcs=(search/TextSeek.cpp search/FileUtil.cpp search/RegExpr.cpp support/ErrorReport.cpp support/MsgBox.cpp
+srcs=(search/TextSeek.cpp search/FileUtil.cpp search/RegExpr.cpp search/RegexPrefilter.cpp
+      support/ErrorReport.cpp support/MsgBox.cpp
       tests/fuzz/fuzz_engine.cpp)
 [ -f "$root/search/Token.cpp" ] && srcs+=(search/Token.cpp)
 (cd "$root" && "$CXX" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
@@ -23,6 +24,8 @@ seed allre '\x30\x03x*\na c\n\nabc'
 seed bound '\x10\x03\\B\nx\nx abc\r \r'
 seed anchor '\x11\x05^a\\|b$\nab\n\rAb\r\nb'
 seed words '\x12\x01\\<x\\>\nx\n xx x\n'
+seed lit '\x13\x02^ab$\nab\nAB\r\n ab\nab'
+seed req '\x10\x04[a-c]+_tx\nab_tx b_t\n_tx\n'
 echo "fuzzing the search engine for ${secs}s"
 "$out/fuzz_engine" -max_total_time="$secs" -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
   -artifact_prefix="$out/" "$out/corpus" 2>"$out/fuzz.log" || {

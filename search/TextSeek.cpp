@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "ErrorReport.h"
+#include "RegexPrefilter.h"
 
 #include "LowIo.h"
 
@@ -87,6 +88,10 @@ char* TGrepTextSeek::SetSearchText(const char* text) {
     PatternCompiled = true;
     PatternFold_ = fold;
     BlockSearchable = RegExprBlockSearchable(SearchText, len);
+    std::string compiled = CollapseRepeatRuns(SearchText, len);
+    Facts_ = AnalyzeRegex(compiled.data(), compiled.size());
+    if (!Filter_.Build(compiled.data(), compiled.size(), fold)) Filter_.Clear();
+    if (!StartFilter_.Build(compiled.data(), compiled.size(), fold, true)) StartFilter_.Clear();
     return SearchText;
   }
   FirstChar = static_cast<unsigned char>(SearchText[0]);
@@ -174,12 +179,33 @@ bool TGrepTextSeek::PatternReady() {
     Lit_.Set(SearchText, static_cast<size_t>(SearchLen), FirstChar, LastChar, fold);
     return true;
   }
-  if (PatternCompiled && PatternFold_ == fold) return true;
-  char* copy = AssignCopy(SearchText, nullptr);
-  if (!copy) return false;
-  bool ok = SetSearchText(copy) != nullptr;
-  std::free(copy);
-  return ok;
+  if (!PatternCompiled || PatternFold_ != fold) {
+    char* copy = AssignCopy(SearchText, nullptr);
+    if (!copy) return false;
+    bool ok = SetSearchText(copy) != nullptr;
+    std::free(copy);
+    if (!ok) return false;
+  }
+  PrepareRequired(fold);
+  return true;
+}
+
+// The bytes every match holds are looked for with the plain search's own scan: for candidate
+// lines in a block when they are long enough to be rare (or the pattern could not be looked
+// for over many lines at all), and before the library runs on a line. Without them, a pattern
+// of single-byte pieces finds its candidate lines with the line filter.
+void TGrepTextSeek::PrepareRequired(bool fold) {
+  const std::string& req = Facts_.Required;
+  HasRequired_ = UsePrefilter && !req.empty();
+  UseLiteral_ = HasRequired_ && (Facts_.IsLiteral || req.size() >= 2 || !BlockSearchable);
+  UseFilter_ = UsePrefilter && !UseLiteral_ && Filter_.Ready();
+  if (!HasRequired_) return;
+  unsigned char first = static_cast<unsigned char>(req.front()), last = static_cast<unsigned char>(req.back());
+  if (fold) {
+    first = scan::Upper(first);
+    last = scan::Upper(last);
+  }
+  Lit_.Set(req.data(), req.size(), first, last, fold);
 }
 
 int TGrepTextSeek::SeekFile(const char* fileName, const char* searchText, uint32_t options) {
@@ -301,12 +327,16 @@ TGrepTextSeek::Step TGrepTextSeek::PlainLineMatches(const char* text, int len, b
 }
 
 TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool firstOnly) {
+  if (UsePrefilter && Facts_.IsLiteral) return LiteralLineMatches(text, len, firstOnly);
+  int last = len;  // the last start position a match can have
+  if (!MayMatch(text, len, &last)) return kGoOn;
   const bool whole = (OptionBits & soWholeWord) != 0;
   // Every start position may run to the line's end: the first slice assumes it does.
   regoff_t slice = static_cast<regoff_t>(kSliceWork / (len + 1) > 64 ? kSliceWork / (len + 1) : 64);
+  const bool byStarts = UsePrefilter && StartFilter_.Ready() && len > static_cast<int>(kLongLine);
   int prevEnd = -1;
   int start = 0;
-  while (start < len || (start == 0 && len == 0)) {
+  while (start <= last && (start < len || (start == 0 && len == 0))) {
     // The searches behind a marked match see its MATCH_END just before their start.
     char saved = 0;
     bool patched = start > 0 && start == prevEnd;
@@ -314,7 +344,7 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
       saved = text[start - 1];
       text[start - 1] = MATCH_END;
     }
-    regoff_t r = SearchSliced(text, len, start, len, &Regs, slice, kMaxSlice);
+    regoff_t r = byStarts ? SearchByStarts(text, len, start, last) : SearchSliced(text, len, start, last, &Regs, slice, kMaxSlice);
     if (patched) text[start - 1] = saved;
     if (r == kNoMatch) break;
     if (r == kSearchStopped) return kStop;
@@ -337,6 +367,71 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
         continue;
       }
       e = b + 1;
+    }
+    if (!AddSpan(b, e)) return kFail;
+    if (firstOnly) break;
+    prevEnd = e;
+    start = e;
+  }
+  return kGoOn;
+}
+
+// What the pattern's facts rule out before the library runs on a line: a line whose first byte
+// cannot begin a match of a pattern anchored at the line's start, a line the line filter
+// rejects, a line without the required bytes. *last becomes the last start position worth
+// trying.
+bool TGrepTextSeek::MayMatch(const char* text, int len, int* last) {
+  if (!UsePrefilter) return true;
+  if (Facts_.AtLineStart) {
+    *last = 0;
+    // The fastmap holds every byte a match can begin with; an empty line is left to the
+    // library (a pattern such as .* matches it even without the can-be-null flag).
+    if (!Pattern.can_be_null && Pattern.fastmap_accurate && Pattern.fastmap && len > 0) {
+      unsigned char c = static_cast<unsigned char>(text[0]);
+      if (Pattern.translate) c = static_cast<unsigned char>(Pattern.translate[c]);
+      if (!Pattern.fastmap[c]) return false;
+    }
+  }
+  const char* end = text + len;
+  if (UseFilter_ && !Filter_.Find(text, end)) return false;
+  if (!HasRequired_) return true;
+  const char* hit = Lit_.Find(text, end);
+  if (!hit) return false;
+  // A match holds the required bytes at or behind its start: none starts behind their last
+  // occurrence. Worth finding on long lines only.
+  if (*last == len && len > static_cast<int>(kLongLine)) {
+    for (const char* h = hit; h; h = Lit_.Find(h + 1, end)) hit = h;
+    *last = static_cast<int>(hit - text);
+  }
+  return true;
+}
+
+// A pattern that is only a run of bytes, perhaps anchored at the line's start or end: its
+// matches are found as the library would find them, without calling it.
+TGrepTextSeek::Step TGrepTextSeek::LiteralLineMatches(const char* text, int len, bool firstOnly) {
+  const bool whole = (OptionBits & soWholeWord) != 0;
+  const int n = static_cast<int>(Facts_.Required.size());
+  const auto* key = reinterpret_cast<const unsigned char*>(Facts_.Required.data());
+  const bool fold = (OptionBits & soIgnoreCase) != 0;
+  auto at = [&](int b) {
+    return b >= 0 && b + n <= len && scan::Equal(reinterpret_cast<const unsigned char*>(text + b), key, n, fold);
+  };
+  int prevEnd = -1;
+  int start = 0;
+  while (start + n <= len) {
+    int b = -1;
+    if (Facts_.AtLineStart) {
+      if (start == 0 && at(0) && (!Facts_.AtLineEnd || n == len)) b = 0;
+    } else if (Facts_.AtLineEnd) {
+      if (len - n >= start && at(len - n)) b = len - n;
+    } else if (const char* hit = Lit_.Find(text + start, text + len)) {
+      b = static_cast<int>(hit - text);
+    }
+    if (b < 0) break;
+    int e = b + n;
+    if (whole && WordAround(text, len, b, e, prevEnd)) {
+      start = e;
+      continue;
     }
     if (!AddSpan(b, e)) return kFail;
     if (firstOnly) break;
@@ -373,6 +468,33 @@ regoff_t TGrepTextSeek::SearchSliced(const char* text, regoff_t size, regoff_t s
     if (!FixedSlice && took > kSliceTime) slice = slice / 4 > 0 ? slice / 4 : 1;
     if (!PumpIfDue(t1)) return kSearchStopped;
   }
+}
+
+// On a long line, the library would try every start position its fastmap allows, each
+// costing a call's worth of work. The start filter first tells, at the cost of a few table
+// steps, whether a match can begin at a position at all; the library is asked about those
+// positions alone, and only the first where it finds a match counts (the filter never rules
+// out a position where the library would match).
+regoff_t TGrepTextSeek::SearchByStarts(const char* text, regoff_t size, regoff_t start, regoff_t last) {
+  const unsigned char* map = Pattern.fastmap_accurate && !Pattern.can_be_null
+                                 ? reinterpret_cast<const unsigned char*>(Pattern.fastmap) : nullptr;
+  const unsigned char* fold = reinterpret_cast<const unsigned char*>(Pattern.translate);
+  const char* end = text + size;
+  for (regoff_t s = start; s <= last && s < size; ++s) {
+    if ((s & 0xFFF) == 0 && !PumpIfDue(SeekClock::now())) return kSearchStopped;
+    s = static_cast<regoff_t>(StartFilter_.SkipToFirst(text + s, end) - text);
+    if (s > last || s >= size) break;
+    unsigned char c = static_cast<unsigned char>(text[s]);
+    if (map && !map[fold ? fold[c] : c]) continue;
+    if (!StartFilter_.MatchesAt(text + s, end)) continue;
+    regoff_t r = re_search(&Pattern, text, size, s, 0, &Regs);
+    if (r < -1) {
+      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+      return kSearchFailed;
+    }
+    if (r >= 0) return r;
+  }
+  return kNoMatch;
 }
 
 bool TGrepTextSeek::PumpIfDue(SeekClock::time_point now) {
@@ -538,7 +660,8 @@ bool TGrepTextSeek::PumpAtLine(ScanState& st, int line) {
 // itself.
 const char* TGrepTextSeek::FindCandidate(const char* from, const char* end, bool regex, Step* step) {
   *step = kGoOn;
-  if (!regex) return Lit_.Find(from, end);
+  if (!regex || UseLiteral_) return Lit_.Find(from, end);
+  if (UseFilter_) return Filter_.Find(from, end);
   regoff_t size = static_cast<regoff_t>(end - from);
   regoff_t r = SearchSliced(from, size, 0, size, nullptr, BlockSlice_, kMaxBlockSlice);
   if (r >= 0) return from + r;
@@ -566,11 +689,12 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
   size_t longAt = p;  // a long line begins here (regionEnd: none), known when >= p
   bool longKnown = false;
   while (p < regionEnd) {
-    if (regex && (!longKnown || longAt < p)) {
+    const bool apart = regex && !UseLiteral_ && !UseFilter_;  // long lines searched on their own
+    if (apart && (!longKnown || longAt < p)) {
       longAt = FindLongLine(base + p, base + regionEnd) - base;
       longKnown = true;
     }
-    const size_t stop = regex ? longAt : regionEnd;
+    const size_t stop = apart ? longAt : regionEnd;
     Step step = kGoOn;
     const char* hit = stop > p ? FindCandidate(base + p, base + stop, regex, &step) : nullptr;
     if (step != kGoOn) return step;
@@ -645,7 +769,7 @@ int TGrepTextSeek::Scan(bool regex) {
   const uint32_t opt = OptionBits;
   const bool allLines = (opt & soAllLines) != 0;
   const bool firstOnly = (opt & soNamesOnly) != 0;
-  const bool fast = !allLines && (!regex || BlockSearchable);
+  const bool fast = !allLines && (!regex || BlockSearchable || UseLiteral_ || UseFilter_);
   if (!EnsureBlock(2 * ReadBlockSize)) {
     ReportNoMemory();
     return -1;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include "FileUtil.h"
 #include "RegExpr.h"
+#include "RegexPrefilter.h"
 #include "ScanSse.h"
 
 // Option bits of OptionBits.
@@ -112,6 +113,8 @@ class TGrepTextSeek {
   // Start positions per library call: 0 sized by time (the default); tests fix it (> 0) or ask
   // for one call over the whole range (< 0).
   regoff_t FixedSlice = 0;
+  // Tests turn this off to get the library's own answer for every line.
+  bool UsePrefilter = true;
 
   // Hands a line to LineFound and counts its matches.
   bool ReportLine(int lineNo, int count, char* text, int length = -1);
@@ -154,12 +157,16 @@ class TGrepTextSeek {
   Step LineMatches(char* text, int len, bool regex, bool firstOnly);
   Step PlainLineMatches(const char* text, int len, bool firstOnly);
   Step RegexLineMatches(char* text, int len, bool firstOnly);
+  Step LiteralLineMatches(const char* text, int len, bool firstOnly);
+  bool MayMatch(const char* text, int len, int* last);
+  void PrepareRequired(bool fold);
   // The first match starting in [start, last] of text[0, size), searched in slices of start
   // positions; kNoMatch, kSearchFailed (reported) or kSearchStopped (Abort set while pumping).
   // slice: start positions for the first call, adapted to the time calls take (up to maxSlice).
   regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last, re_registers* regs,
                         regoff_t& slice, regoff_t maxSlice);
   const char* FindLongLine(const char* from, const char* end);
+  regoff_t SearchByStarts(const char* text, regoff_t size, regoff_t start, regoff_t last);
   bool AddSpan(int b, int e);
   // Reports one matching or (soAllLines) plain line; false stops the file. matchLen is the
   // part before any NUL, fullLen the whole line.
@@ -174,7 +181,13 @@ class TGrepTextSeek {
   char* Block_ = nullptr;  // the seeker's read buffer (padded for vector loads)
   size_t BlockCap_ = 0;
   bool PatternFold_ = false;
-  scan::Literal Lit_;
+  scan::Literal Lit_;       // the plain text, or the bytes every match of the pattern holds
+  TRegexFacts Facts_;
+  bool HasRequired_ = false;
+  bool UseLiteral_ = false;  // the block search looks for Facts_.Required
+  TLineFilter Filter_;
+  TLineFilter StartFilter_;  // the same, anchored where its scan begins
+  bool UseFilter_ = false;   // the block search runs the line filter
   SeekClock::time_point LastPump_{};
   regoff_t BlockSlice_ = 64;  // start positions per call of the block search, kept over a file
 

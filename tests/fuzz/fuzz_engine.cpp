@@ -101,6 +101,7 @@ class Seek : public TGrepTextSeek {
   int calls = 0;
   void SetReadSize(size_t n) { ReadBlockSize = n; }
   void SetSlice(regoff_t n) { FixedSlice = n; }
+  void SetPrefilter(bool on) { UsePrefilter = on; }
   bool checkMarkers = true;  // off when the file holds marker bytes of its own
   bool LineFound(TSeekLine& l) override {
     ++calls;
@@ -123,8 +124,8 @@ class Seek : public TGrepTextSeek {
   }
 };
 
-// The same pattern with tiny read blocks and sliced searches, against the walk over every line
-// (soAllLines) with one library call for each.
+// The same pattern with tiny read blocks, sliced searches and candidate lines found from the
+// pattern's facts, against the walk over every line (soAllLines) with one library call each.
 void CheckAgainstWalk(const Seek& block, const std::string& key, const std::string& content, uint32_t opt,
                       int readSize) {
   Seek small(nullptr, nullptr, opt | soNoTextCheck);
@@ -133,7 +134,8 @@ void CheckAgainstWalk(const Seek& block, const std::string& key, const std::stri
   small.checkMarkers = walk.checkMarkers = block.checkMarkers;
   small.SetReadSize(static_cast<size_t>(readSize));
   small.SetSlice(1 + readSize % 5);  // searches cut into slices of a few start positions
-  walk.SetSlice(-1);                 // against one library call over each whole line
+  walk.SetSlice(-1);                 // against one library call over each whole line,
+  walk.SetPrefilter(false);          // which sees every line
   Load(content);
   small.Input = dup(g_in);
   int rs = small.SeekFile("fuzz.txt");

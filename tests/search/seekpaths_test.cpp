@@ -1,7 +1,8 @@
-// The seeker's two ways through a file must find the same lines: the block search (a whole
-// read block searched at once, lines found only for hits) and the walk (every line on its
-// own, which soAllLines forces). Files put lines, matches and carriage returns right at the
-// ends of read blocks, with tiny blocks and with the real one.
+// The seeker's ways through a file must find the same lines: the block search (a whole read
+// block searched at once, lines found only for hits), the walk (every line on its own, which
+// soAllLines forces), with or without candidate lines found from the pattern's facts first,
+// against the walk with the library seeing every whole line. Files put lines, matches and
+// carriage returns right at the ends of read blocks, with tiny blocks and with the real one.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,17 +18,20 @@ class BlockSeek : public RecordingSeek {
   using RecordingSeek::RecordingSeek;
   void SetReadSize(size_t n) { ReadBlockSize = n; }
   void SetSlice(regoff_t n) { FixedSlice = n; }
+  void SetPrefilter(bool on) { UsePrefilter = on; }
 };
 
 // Matching lines, one per text line: "line N: count text" with [ ] for the markers; a text is
 // left out when the line is long enough to be shown in excerpts.
-// slice: start positions per library call (0 the seeker's own choice, -1 the whole range).
+// slice: start positions per library call (0 the seeker's own choice, -1 the whole range);
+// prefilter: candidate lines found from the pattern's facts (off: the library sees every line).
 std::string SeekLines(const std::string& path, const char* pattern, uint32_t options, size_t readSize,
-                      regoff_t slice = 0) {
+                      regoff_t slice = 0, bool prefilter = true) {
   BlockSeek s(nullptr, nullptr, options | soRegExpr | soNoTextCheck);
   EXPECT_NE(nullptr, s.SetSearchText(pattern)) << pattern;
   s.SetReadSize(readSize);
   s.SetSlice(slice);
+  s.SetPrefilter(prefilter);
   s.SeekFile(path.c_str());
   std::map<int, std::pair<int, std::string>> byLine;
   for (const Found& f : s.lines) {
@@ -49,6 +53,11 @@ const char* const kPatterns[] = {
     "\\B", "\\b", "\\<", "\\>", "^", "$", "\\`", "\\'", "x*", "\\(ab\\)*", "^a*", "b*$", " *",
     "\\Bx", "x\\B", "\\<x", "x\\>", "^x", "x$", "^$", "abc", "a.c", "[0-9]+", "\\w+", "\\W", "[^a]",
     "x\\|^a", "\\(a\\|b\\)\\1",
+    // with bytes every match holds, anchored, or only bytes
+    "ab", "b x", "^ab", "x$", "^x$", "c x$", "ab*c", "a+b", "x\\>", "[a-c]+x", "b.x\\>", "^[0-9a]",
+    "^\\(a\\|x\\)", "^ *x", "a\\{", "\\.", "12\\b", "[[:alpha:]]x", "^abc x$",
+    // of single-byte pieces only
+    "[A-C][a-z]?x", "^[ab]+", "x.*a", "[^a-z ]", "\\sx", "b\\w+", "a?b+c*", "^\\<[0-9]", "[^A]b", "^.*", ".*x",
 };
 
 const char* const kFiles[] = {
@@ -60,6 +69,7 @@ const char* const kFiles[] = {
     "\r\n\r\r\n\n\rx",
     "aab abb x\nxabcx\n",
     "12\n34 x\n",
+    "a]x\n:]x ab\nabc x\nABC X\n",
 };
 
 TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtBlockEnds) {
@@ -67,7 +77,7 @@ TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtBlockEnds) {
     TempFile f(bytes);
     for (const char* pattern : kPatterns) {
       for (uint32_t opt : {0u, uint32_t{soIgnoreCase}, uint32_t{soWholeWord}}) {
-        std::string walk = SeekLines(f.path, pattern, opt | soAllLines, kSeekReadSize, -1);
+        std::string walk = SeekLines(f.path, pattern, opt | soAllLines, kSeekReadSize, -1, false);
         for (size_t readSize : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, kSeekReadSize}) {
           EXPECT_EQ(walk, SeekLines(f.path, pattern, opt, readSize))
               << "pattern " << pattern << " options " << opt << " read size " << readSize << " file "
@@ -88,7 +98,7 @@ TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtTheRealReadSize) {
   bytes += "abc x";         // a match straddling the second read's end; no line feed at the end
   TempFile f(bytes);
   for (const char* pattern : kPatterns) {
-    std::string walk = SeekLines(f.path, pattern, soAllLines, n, -1);
+    std::string walk = SeekLines(f.path, pattern, soAllLines, n, -1, false);
     EXPECT_EQ(walk, SeekLines(f.path, pattern, 0, n)) << pattern;
   }
 }
@@ -104,7 +114,7 @@ TEST(SeekPaths, SlicedSearchesFindWhatWholeOnesDo) {
   for (const std::string& bytes : files) {
     TempFile f(bytes);
     for (const char* pattern : kPatterns) {
-      std::string whole = SeekLines(f.path, pattern, soAllLines, kSeekReadSize, -1);
+      std::string whole = SeekLines(f.path, pattern, soAllLines, kSeekReadSize, -1, false);
       for (uint32_t opt : {0u, uint32_t{soAllLines}}) {
         for (regoff_t slice : {regoff_t{-1}, regoff_t{0}, regoff_t{1}, regoff_t{2}, regoff_t{5}}) {
           EXPECT_EQ(whole, SeekLines(f.path, pattern, opt, kSeekReadSize, slice))
