@@ -247,12 +247,18 @@ void TLineFilter::Clear() {
 bool TLineFilter::Build(const char* p, size_t n, bool fold, bool anchor) {
   Clear();
   std::vector<ByteSet> sets;
-  std::vector<char> ops;  // 0, '?', '*' or '+'
+  std::vector<char> ops;         // 0, '?', '*' or '+'
+  std::vector<int> branchEnds;   // pieces before each \| at the top, then all of them
   size_t i = 0;
   if (n > 0 && p[0] == '^') i = 1;
-  Anchored_ = anchor || i == 1;  // a match begins where the scan does
+  const bool caret = i == 1;
   while (i < n) {
-    if (p[i] == '$' && i + 1 == n) break;
+    if (p[i] == '$' && i + 1 == n) break;  // the line's end: taken as always true
+    if (p[i] == '\\' && i + 1 < n && p[i + 1] == '|') {
+      branchEnds.push_back(static_cast<int>(sets.size()));
+      i += 2;
+      continue;
+    }
     ByteSet set;
     bool assertion;
     if (!ParseSet(p, n, &i, fold, &set, &assertion)) return false;
@@ -268,28 +274,53 @@ bool TLineFilter::Build(const char* p, size_t n, bool fold, bool anchor) {
     if (sets.size() > 63) return false;
   }
   const int m = static_cast<int>(sets.size());
-  Accepting_ = 0;
-  for (int j = 0; j <= m; ++j) {
-    uint64_t next = 0;
-    for (int k = j + 1; k <= m; ++k) {
-      next |= uint64_t{1} << k;
-      if (ops[k - 1] != '?' && ops[k - 1] != '*') break;
-    }
-    if (j > 0 && (ops[j - 1] == '*' || ops[j - 1] == '+')) next |= uint64_t{1} << j;
-    Next_[j] = next;
-    bool restOptional = true;
-    for (int k = j + 1; k <= m; ++k) restOptional = restOptional && (ops[k - 1] == '?' || ops[k - 1] == '*');
-    if (restOptional) Accepting_ |= uint64_t{1} << j;
-  }
-  if (m == 0 || (Accepting_ & 1)) return false;  // matches empty text: every line would pass
+  branchEnds.push_back(m);
+  // A leading ^ anchors the first branch only; with others it is taken as always true.
+  Anchored_ = anchor || (caret && branchEnds.size() == 1);
+  if (!Link(ops, branchEnds)) return false;  // a branch matches empty text: every line would pass
   for (unsigned c = 0; c < 256; ++c) {
     ByteMask_[c] = 0;
     for (int k = 1; k <= m; ++k)
-      if (sets[k - 1].Has(c)) ByteMask_[c] |= uint64_t{1} << k;
+      if (sets[static_cast<size_t>(k - 1)].Has(c)) ByteMask_[c] |= uint64_t{1} << k;
   }
   Pieces_ = m;
   FindFirstRanges();
   StateFor(1);
+  return true;
+}
+
+// Which pieces may follow which within each branch, and after which a match is complete.
+// False when a branch can match empty text.
+bool TLineFilter::Link(const std::vector<char>& ops, const std::vector<int>& branchEnds) {
+  auto optional = [&](int k) { return ops[static_cast<size_t>(k - 1)] == '?' || ops[static_cast<size_t>(k - 1)] == '*'; };
+  // After piece j of a branch ending with piece hi: the pieces up to the first required one.
+  auto follow = [&](int j, int hi, bool* restOptional) {
+    uint64_t next = 0;
+    *restOptional = true;
+    for (int k = j + 1; k <= hi; ++k) {
+      next |= uint64_t{1} << k;
+      if (!optional(k)) {
+        *restOptional = false;
+        break;
+      }
+    }
+    return next;
+  };
+  Next_[0] = 0;
+  Accepting_ = 0;
+  int lo = 0;
+  for (int hi : branchEnds) {
+    bool empty;
+    Next_[0] |= follow(lo, hi, &empty);
+    if (empty) return false;
+    for (int j = lo + 1; j <= hi; ++j) {
+      bool done;
+      Next_[j] = follow(j, hi, &done);
+      if (ops[static_cast<size_t>(j - 1)] == '*' || ops[static_cast<size_t>(j - 1)] == '+') Next_[j] |= uint64_t{1} << j;
+      if (done) Accepting_ |= uint64_t{1} << j;
+    }
+    lo = hi;
+  }
   return true;
 }
 
@@ -329,7 +360,9 @@ int TLineFilter::StateFor(uint64_t mask) {
   return id;
 }
 
-int TLineFilter::Step(int state, unsigned char c) {
+// The transition from a state on a byte, as Trans_ holds it: the next state times 256 plus its
+// flags.
+int32_t TLineFilter::Step(int state, unsigned char c) {
   const uint64_t from = Masks_[static_cast<size_t>(state)];
   uint64_t reach = 0;
   for (uint64_t bits = from; bits; bits &= bits - 1) reach |= Next_[__builtin_ctzll(bits)];
@@ -339,8 +372,9 @@ int TLineFilter::Step(int state, unsigned char c) {
   const uint64_t to = c == '\n' ? 1 : ((fresh ? 1 : 0) | (reach & ByteMask_[c]));
   const size_t before = Masks_.size();
   int next = StateFor(to);
-  if (Masks_.size() >= before) Trans_[static_cast<size_t>(state) * 256 + c] = next;  // no fresh table
-  return next;
+  int32_t entry = next * 256 + Flags_[static_cast<size_t>(next)];
+  if (Masks_.size() >= before) Trans_[static_cast<size_t>(state) * 256 + c] = entry;  // no fresh table
+  return entry;
 }
 
 // The first byte in [p, end) that can begin a match, or end; p itself when the bytes that
@@ -369,28 +403,28 @@ const char* TLineFilter::SkipToFirst(const char* p, const char* end) const {
 
 const char* TLineFilter::Find(const char* p, const char* end) {
   if (!Ready()) return p < end ? p : nullptr;
+  const bool skip = FirstRanges_ > 0 && !Anchored_;
   const int32_t* trans = Trans_.data();
-  const uint8_t* flags = Flags_.data();
-  int state = 0;  // the fresh start is always state 0
+  int32_t at = 0;  // the current state times 256; the fresh start is always state 0
   while (p < end) {
-    if (state == 0 && FirstRanges_ > 0 && !Anchored_) {
+    if (at == 0 && skip) {
       p = SkipToFirst(p, end);
       if (p == end) break;
     }
-    const unsigned char c = static_cast<unsigned char>(*p);
-    int next = trans[static_cast<size_t>(state) * 256 + c];
-    if (next < 0) {
-      next = Step(state, c);
-      trans = Trans_.data();
-      flags = Flags_.data();
+    int32_t entry = trans[at + static_cast<unsigned char>(*p)];
+    if (static_cast<uint32_t>(entry) & 0x800000FFu) {  // unknown yet, accepting or dead
+      if (entry < 0) {
+        entry = Step(at >> 8, static_cast<unsigned char>(*p));
+        trans = Trans_.data();
+      }
+      if (entry & kAccepting) return p;
+      if (entry & kDead) {  // nothing can match before the next line
+        p = scan::FindByte(p + 1, end, '\n');
+        if (p == end) break;
+        entry = 0;
+      }
     }
-    state = next;
-    if (flags[state] & kAccepting) return p;
-    if (flags[state] & kDead) {  // nothing can match before the next line
-      p = scan::FindByte(p + 1, end, '\n');
-      if (p == end) break;
-      state = 0;
-    }
+    at = entry & ~0xFF;
     ++p;
   }
   return nullptr;
@@ -398,14 +432,14 @@ const char* TLineFilter::Find(const char* p, const char* end) {
 
 bool TLineFilter::MatchesAt(const char* p, const char* end) {
   if (!Ready()) return true;
-  int state = 0;
+  int32_t at = 0;
   for (; p < end; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    int next = Trans_[static_cast<size_t>(state) * 256 + c];
-    state = next >= 0 ? next : Step(state, c);
-    const uint8_t flags = Flags_[static_cast<size_t>(state)];
-    if (flags & kAccepting) return true;
-    if (flags & kDead) return false;
+    int32_t entry = Trans_[static_cast<size_t>(at) + c];
+    if (entry < 0) entry = Step(at >> 8, c);
+    if (entry & kAccepting) return true;
+    if (entry & kDead) return false;
+    at = entry & ~0xFF;
   }
   return false;
 }

@@ -31,7 +31,8 @@ struct TRegexFacts {
 TRegexFacts AnalyzeRegex(const char* pattern, size_t length);
 
 // A byte automaton over a pattern made only of single-byte pieces (bytes, bracket expressions,
-// '.', \w \W \s \S), each with at most an operator, a leading ^ and word assertions aside. It
+// '.', \w \W \s \S), each with at most an operator, in one or more branches of a top-level
+// alternation, a leading ^ and word assertions aside. It
 // accepts every line in which the library could find a match (assertions other than ^ are
 // taken as always true, sets are never smaller than the library's), so lines it rejects need
 // no library call. Its states are built as the text needs them.
@@ -54,7 +55,8 @@ class TLineFilter {
 
  private:
   int StateFor(uint64_t mask);
-  int Step(int state, unsigned char c);
+  int32_t Step(int state, unsigned char c);
+  bool Link(const std::vector<char>& ops, const std::vector<int>& branchEnds);
   void FindFirstRanges();
 
   int Pieces_ = 0;
@@ -63,7 +65,7 @@ class TLineFilter {
   uint64_t Accepting_ = 0;      // after these pieces only optional ones remain
   uint64_t ByteMask_[256] = {};  // the pieces whose set holds the byte
   std::vector<uint64_t> Masks_;     // state -> pieces just matched (bit 0: a fresh start)
-  std::vector<int32_t> Trans_;      // state * 256 + byte -> state, -1 while unknown
+  std::vector<int32_t> Trans_;      // state * 256 + byte -> next state * 256 + its flags; -1 unknown
   std::vector<uint8_t> Flags_;      // state -> accepting, dead (nothing matched, anchored)
   int FirstRanges_ = 0;             // ranges of the bytes that can begin a match (unanchored)
   unsigned char FirstLo_[3] = {}, FirstHi_[3] = {};

@@ -108,6 +108,8 @@ TEST(LineFilter, PassesTheLinesThatMayMatch) {
       {"a.c", false, "a\nc\nabc\n", "3 "},                        // a line feed is never inside a match
       {"\\w\\sx", false, "a x\n\xe9\tx\n-x\n", "1 2 "},
       {"ab?c*d+", false, "ad\nabd\nac\nabccd\n", "1 2 4 "},
+      {"ab\\|c[0-9]", false, "xab\nc\nc1\nb\n", "1 3 "},           // branches of a top-level alternation
+      {"^ab\\|x$", false, "ab\ncab\nx\nxy\n", "1 2 3 4 "},        // anchors of one branch taken as true
   };
   for (const auto& c : cases) {
     TLineFilter f;
@@ -118,7 +120,7 @@ TEST(LineFilter, PassesTheLinesThatMayMatch) {
 
 TEST(LineFilter, BuildsOnlyForSingleBytePieces) {
   const char* const patterns[] = {
-      "a\\(b\\)", "a\\|b", "\\(a\\)\\1", "x*", "a?b*", "*a", "a\\b*", "a^b", "a$b", "[[.a.]]",
+      "a\\(b\\)", "a\\|", "\\|a", "a\\|x*", "a\\|^b", "a\\|*b", "\\(a\\)\\1", "x*", "a?b*", "*a", "a\\b*", "a^b", "a$b", "[[.a.]]",
       "[z-a]", "[a-z-9]", "[\xe0-\xef]",
   };
   for (const char* p : patterns) {

@@ -57,7 +57,7 @@ const char* const kPatterns[] = {
     "ab", "b x", "^ab", "x$", "^x$", "c x$", "ab*c", "a+b", "x\\>", "[a-c]+x", "b.x\\>", "^[0-9a]",
     "^\\(a\\|x\\)", "^ *x", "a\\{", "\\.", "12\\b", "[[:alpha:]]x", "^abc x$",
     // of single-byte pieces only
-    "[A-C][a-z]?x", "^[ab]+", "x.*a", "[^a-z ]", "\\sx", "b\\w+", "a?b+c*", "^\\<[0-9]", "[^A]b", "^.*", ".*x",
+    "[A-C][a-z]?x", "^[ab]+", "x.*a", "[^a-z ]", "\\sx", "b\\w+", "a?b+c*", "^\\<[0-9]", "[^A]b", "^.*", ".*x", "ab\\|x$", "[0-9]+\\|b x", "^a\\|c",
 };
 
 const char* const kFiles[] = {
