@@ -381,8 +381,21 @@ int32_t TLineFilter::Step(int state, unsigned char c) {
 // can begin one are not a few ranges.
 const char* TLineFilter::SkipToFirst(const char* p, const char* end) const {
   if (FirstRanges_ == 0) return p;
-  __m128i lo[3], width[3];
-  for (int r = 0; r < FirstRanges_; ++r) {
+  const int ranges = FirstRanges_;
+  const __m128i lo0 = _mm_set1_epi8(static_cast<char>(FirstLo_[0]));
+  const __m128i width0 = _mm_set1_epi8(static_cast<char>(FirstHi_[0] - FirstLo_[0]));
+  if (ranges == 1) {  // the common case in a loop of its own
+    for (; p < end; p += 16) {
+      const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lo0);
+      if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, width0), d)))) {
+        const char* hit = p + scan::Ctz(m);
+        return hit < end ? hit : end;
+      }
+    }
+    return end;
+  }
+  __m128i lo[3] = {lo0, lo0, lo0}, width[3] = {width0, width0, width0};
+  for (int r = 1; r < ranges; ++r) {
     lo[r] = _mm_set1_epi8(static_cast<char>(FirstLo_[r]));
     width[r] = _mm_set1_epi8(static_cast<char>(FirstHi_[r] - FirstLo_[r]));
   }

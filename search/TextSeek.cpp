@@ -393,7 +393,7 @@ bool TGrepTextSeek::MayMatch(const char* text, int len, int* last) {
     }
   }
   const char* end = text + len;
-  if (UseFilter_ && !Filter_.Find(text, end)) return false;
+  if (UseFilter_ && !FilterPassed_ && !Filter_.Find(text, end)) return false;
   if (!HasRequired_) return true;
   const char* hit = Lit_.Find(text, end);
   if (!hit) return false;
@@ -717,7 +717,9 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
     // A hit behind the region's last line feed (an empty match at its end) lies in no line
     // of this region: the line there is still being read, or the file ended.
     if (s < e || le < regionEnd) {
+      FilterPassed_ = UseFilter_;  // the filter found this line: no need to run it again
       Step found = HandleLine(st.lineNo + 1, base + s, static_cast<int>(e - s), regex, firstOnly, false);
+      FilterPassed_ = false;
       if (found != kGoOn) return found;
     }
     p = le + 1;

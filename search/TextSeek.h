@@ -188,6 +188,7 @@ class TGrepTextSeek {
   TLineFilter Filter_;
   TLineFilter StartFilter_;  // the same, anchored where its scan begins
   bool UseFilter_ = false;   // the block search runs the line filter
+  bool FilterPassed_ = false;  // the line at hand came from the line filter
   SeekClock::time_point LastPump_{};
   regoff_t BlockSlice_ = 64;  // start positions per call of the block search, kept over a file
 
