@@ -1,9 +1,11 @@
 // The text seeker.
 //
-// The plain search and block-searchable patterns look for the text over a whole block of
-// complete lines first, and only for a hit find its line's bounds and number (line feeds are
-// counted with vector loops); each such line is then searched exactly as a line on its own.
-// soAllLines and patterns that depend on line ends walk the block line by line.
+// The plain search and most patterns look for candidates over a whole block of complete lines
+// first (the text itself, the bytes every match of a pattern holds, the pattern's line filter,
+// or the library over the block), and only for a hit find its line's bounds and number (line
+// feeds are counted with vector loops); each such line is then searched exactly as a line on
+// its own, by the library for a pattern. soAllLines and the remaining patterns walk the block
+// line by line.
 #include "TextSeek.h"
 
 #include <fcntl.h>

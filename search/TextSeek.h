@@ -18,6 +18,10 @@
 //    of context on each side, "..." where bytes were left out, at most kShownLineMax bytes,
 //    the same LineNo and Matches = the matches in that excerpt (so the counts add up to the
 //    line's). A single match too long for an excerpt is shown cut, followed by "...".
+//
+// Pumping. The registered windows are pumped before the first line and every 128 lines, and
+// at least every 40 ms while a long line is read or a pattern searched (pattern searches go in
+// slices of start positions), so Abort set by a handler ends the file within that time.
 #pragma once
 #include <chrono>
 #include <cstdint>
