@@ -157,6 +157,51 @@ counts() {  # name ours grep check(1: must agree)
   else printf '  %-34s %s vs grep %s  (semantics differ; not checked)\n' "matching lines" "$2" "$3"; fi
 }
 
+# ---- regex cases -----------------------------------------------------------------------------
+# Patterns without a usable leading literal, on the large file and on a file of very long lines
+# made from it (about 2,000 of its lines joined into one). Our syntax and grep's differ in
+# spelling (alternation \| against |), so each case names both.
+long=$base/long/long.txt
+make_long_lines() {
+  [ -f "$long" ] && return
+  mkdir -p "$(dirname "$long")"
+  head -c $((120 << 20)) "$big" | awk '{ printf "%s%s", $0, (NR % 2000 ? " " : "\n") } END { print "" }' > "$long"
+}
+
+# name, target, file, our pattern, grep's extended pattern
+regex_against_grep() {
+  local name=$1 limit=$2 file=$3 text=$4 gtext=$5 out g vt gt ratios=() vts=() gts=()
+  local wfile; wfile=$(winpath "$file")
+  run_vx -x "$text" "$wfile" >/dev/null; run_grep -c -E -- "$gtext" "$file" >/dev/null
+  for _ in $(seq "$rounds"); do
+    out=$(run_vx -x "$text" "$wfile")
+    g=$(run_grep -c -E -- "$gtext" "$file")
+    vt=$(field seconds "$out"); gt=${g% *}
+    vts+=("$vt"); gts+=("$gt"); ratios+=("$(echo "$vt / $gt" | bc -l)")
+  done
+  printf '%-22s vxbench %8.3f s (%6.1f MB/s, %s lines)  grep %8.3f s (%s lines)  %s\n' \
+    "$name" "$(printf '%s\n' "${vts[@]}" | median)" "$(field mbps "$out")" "$(field lines "$out")" \
+    "$(printf '%s\n' "${gts[@]}" | median)" "${g#* }" "$text"
+  report "$(basename "$file"), $name vs grep" "$(printf '%s\n' "${ratios[@]}" | median)" "$limit"
+  counts "$name" "$(field lines "$out")" "${g#* }" 1
+}
+
+regex_cases() {
+  make_long_lines
+  echo "== regular expressions, one file against grep -E =="
+  regex_against_grep "class" 2 "$big" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]'
+  regex_against_grep "digits" 2 "$big" '[0-9][0-9][0-9][0-9]' '[0-9][0-9][0-9][0-9]'
+  regex_against_grep "line start, class" 2 "$big" '^[a-z][a-z_]*[0-9]' '^[a-z][a-z_]*[0-9]'
+  regex_against_grep "line start, byte" 2 "$big" '^#' '^#'
+  regex_against_grep "line end" 2 "$big" ';$' ';$'
+  regex_against_grep "alternation" 2 "$big" 'struct\|union' 'struct|union'
+  regex_against_grep "inner literal" 2 "$big" '[a-z]+_t\b' '[a-z]+_t\b'
+  regex_against_grep "long lines, literal" 2 "$long" 'uint[0-9]+_t' 'uint[0-9]+_t'
+  regex_against_grep "long lines, class" 2 "$long" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]'
+  regex_against_grep "long lines, anchored" 2 "$long" '^[a-z]+ ' '^[a-z]+ '
+  echo
+}
+
 echo "corpus: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB in $tree; $(du -m "$big" | cut -f1) MB in $big"
 echo "medians of $rounds paired runs, warm cache"
 echo
@@ -164,8 +209,9 @@ echo "== one large file =="
 against_grep "plain" 1.5 "" "" "printf" 1
 against_grep "ignore case" 2 "-i" "-i" "printf" 1
 against_grep "whole word" 2 "-w" "-w" "count" 0
-against_grep "regex" 4 "-x" "-E" "uint[0-9]+_t" 0
+against_grep "regex" 2 "-x" "-E" "uint[0-9]+_t" 0
 echo
+regex_cases
 echo "== many files =="
 against_read "plain" 1.25 "" "" "printf" 1
 against_read "ignore case" - "-i" "-i" "printf" 1

@@ -41,7 +41,12 @@ run_target fuzz_engine \
   icase '\x01\x05AB\nab aB\r\nAb\n\r\rab' \
   word '\x02\x20-a\n-a-a foo_a -a\n' \
   regex '\x10\x08a\\(b\\|c\\)*d\nabcbd acd\n\nad\n' \
-  allre '\x30\x03x*\na c\n\nabc' || status=1
+  allre '\x30\x03x*\na c\n\nabc' \
+  bound '\x10\x03\\B\nx\nx abc\r \r' \
+  anchor '\x11\x05^a\\|b$\nab\n\rAb\r\nb' \
+  words '\x12\x01\\<x\\>\nx\n xx x\n' \
+  lit '\x13\x02^ab$\nab\nAB\r\n ab\nab' \
+  req '\x10\x04[a-c]+_tx\nab_tx b_t\n_tx\n' || status=1
 # The replace engine's write path: plain, ignore case and whole word with backups, asking with
 # skips, CR line ends, NULs. It works in folders of its own under /tmp.
 rm -rf /tmp/vx_fuzz_swap_*

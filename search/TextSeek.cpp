@@ -1,9 +1,11 @@
 // The text seeker.
 //
-// The plain search and block-searchable patterns look for the text over a whole block of
-// complete lines first, and only for a hit find its line's bounds and number (line feeds are
-// counted with vector loops); each such line is then searched exactly as a line on its own.
-// soAllLines and patterns that depend on line ends walk the block line by line.
+// The plain search and most patterns look for candidates over a whole block of complete lines
+// first (the text itself, the bytes every match of a pattern holds, the pattern's line filter,
+// or the library over the block), and only for a hit find its line's bounds and number (line
+// feeds are counted with vector loops); each such line is then searched exactly as a line on
+// its own, by the library for a pattern. soAllLines and the remaining patterns walk the block
+// line by line.
 #include "TextSeek.h"
 
 #include <fcntl.h>
@@ -14,12 +16,23 @@
 #include <cstring>
 
 #include "ErrorReport.h"
+#include "RegexPrefilter.h"
 
 #include "LowIo.h"
 
 namespace {
-constexpr size_t kSeekRead = 1 << 18;  // bytes read per call
 constexpr int kPumpLines = 128;
+// Long searches and reads pump at least this often, so the window repaints and Stop works.
+constexpr std::chrono::milliseconds kPumpInterval(40);
+// A slice of start positions for one library call aims at this time, and starts from an
+// estimate of kSliceWork bytes stepped (each start position may run to the text's end).
+constexpr std::chrono::milliseconds kSliceTime(8);
+constexpr long long kSliceWork = 1 << 22;
+constexpr regoff_t kMaxSlice = 1 << 28;
+// The block search sees only lines shorter than 2 * kLongLine (a longer one is searched on its
+// own), so a start position runs at most that far; slices of kMaxBlockSlice bound it.
+constexpr size_t kLongLine = 1024;
+constexpr regoff_t kMaxBlockSlice = 4096;
 
 inline bool IsWord(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -76,6 +89,10 @@ char* TGrepTextSeek::SetSearchText(const char* text) {
     PatternCompiled = true;
     PatternFold_ = fold;
     BlockSearchable = RegExprBlockSearchable(SearchText, len);
+    std::string compiled = CollapseRepeatRuns(SearchText, len);
+    Facts_ = AnalyzeRegex(compiled.data(), compiled.size());
+    if (!Filter_.Build(compiled.data(), compiled.size(), fold)) Filter_.Clear();
+    if (!StartFilter_.Build(compiled.data(), compiled.size(), fold, true)) StartFilter_.Clear();
     return SearchText;
   }
   FirstChar = static_cast<unsigned char>(SearchText[0]);
@@ -163,12 +180,33 @@ bool TGrepTextSeek::PatternReady() {
     Lit_.Set(SearchText, static_cast<size_t>(SearchLen), FirstChar, LastChar, fold);
     return true;
   }
-  if (PatternCompiled && PatternFold_ == fold) return true;
-  char* copy = AssignCopy(SearchText, nullptr);
-  if (!copy) return false;
-  bool ok = SetSearchText(copy) != nullptr;
-  std::free(copy);
-  return ok;
+  if (!PatternCompiled || PatternFold_ != fold) {
+    char* copy = AssignCopy(SearchText, nullptr);
+    if (!copy) return false;
+    bool ok = SetSearchText(copy) != nullptr;
+    std::free(copy);
+    if (!ok) return false;
+  }
+  PrepareRequired(fold);
+  return true;
+}
+
+// The bytes every match holds are looked for with the plain search's own scan: for candidate
+// lines in a block when they are long enough to be rare (or the pattern could not be looked
+// for over many lines at all), and before the library runs on a line. Without them, a pattern
+// of single-byte pieces finds its candidate lines with the line filter.
+void TGrepTextSeek::PrepareRequired(bool fold) {
+  const std::string& req = Facts_.Required;
+  HasRequired_ = UsePrefilter && !req.empty();
+  UseLiteral_ = HasRequired_ && (Facts_.IsLiteral || req.size() >= 2 || !BlockSearchable);
+  UseFilter_ = UsePrefilter && !UseLiteral_ && Filter_.Ready();
+  if (!HasRequired_) return;
+  unsigned char first = static_cast<unsigned char>(req.front()), last = static_cast<unsigned char>(req.back());
+  if (fold) {
+    first = scan::Upper(first);
+    last = scan::Upper(last);
+  }
+  Lit_.Set(req.data(), req.size(), first, last, fold);
 }
 
 int TGrepTextSeek::SeekFile(const char* fileName, const char* searchText, uint32_t options) {
@@ -226,7 +264,7 @@ bool TGrepTextSeek::EnsureLineBuf(int size) {
 
 bool TGrepTextSeek::EnsureBlock(size_t size) {
   if (Block_ && BlockCap_ >= size) return true;
-  size_t cap = BlockCap_ ? BlockCap_ : 2 * kSeekRead;
+  size_t cap = BlockCap_ ? BlockCap_ : 2 * ReadBlockSize;
   while (cap < size) cap *= 2;
   char* grown = static_cast<char*>(std::realloc(Block_, cap + kScanPad));
   if (!grown) return false;
@@ -243,46 +281,64 @@ bool TGrepTextSeek::ReportLine(int lineNo, int count, char* text, int length,
   return !(count > 0 && (OptionBits & soNamesOnly));
 }
 
-bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly) {
-  SpanCount_ = 0;
-  const bool whole = (OptionBits & soWholeWord) != 0;
-  auto add = [&](int b, int e) {
-    if (SpanCount_ == SpanCap_) {
-      int cap = SpanCap_ ? SpanCap_ * 2 : 64;
-      Span* grown = static_cast<Span*>(std::realloc(Spans_, sizeof(Span) * static_cast<size_t>(cap)));
-      if (!grown) return false;
-      Spans_ = grown;
-      SpanCap_ = cap;
+bool TGrepTextSeek::AddSpan(int b, int e) {
+  if (SpanCount_ == SpanCap_) {
+    int cap = SpanCap_ ? SpanCap_ * 2 : 64;
+    Span* grown = static_cast<Span*>(std::realloc(Spans_, sizeof(Span) * static_cast<size_t>(cap)));
+    if (!grown) {
+      ReportNoMemory();
+      return false;
     }
-    Spans_[SpanCount_++] = Span{b, e};
-    return true;
-  };
-  // A match that starts right behind an accepted one follows its MATCH_END marker, which is
-  // not a word byte.
-  auto wordAround = [&](int b, int e, int prevEnd) {
-    bool before = b > 0 && b != prevEnd && IsWord(static_cast<unsigned char>(text[b - 1]));
-    bool after = e < len && IsWord(static_cast<unsigned char>(text[e]));
-    return before || after;
-  };
-  int prevEnd = -1;
-  if (!regex) {
-    const char* end = text + len;
-    const char* p = text;
-    while (const char* hit = Lit_.Find(p, end)) {
-      int b = static_cast<int>(hit - text), e = b + SearchLen;
-      if (whole && wordAround(b, e, prevEnd)) {
-        p = hit + 1;
-        continue;
-      }
-      if (!add(b, e)) return false;
-      if (firstOnly) break;
-      prevEnd = e;
-      p = text + e;
-    }
-    return true;
+    Spans_ = grown;
+    SpanCap_ = cap;
   }
+  Spans_[SpanCount_++] = Span{b, e};
+  return true;
+}
+
+// With soWholeWord: a word byte touches the match. A match that starts right behind an
+// accepted one follows its MATCH_END marker, which is not a word byte.
+static bool WordAround(const char* text, int len, int b, int e, int prevEnd) {
+  bool before = b > 0 && b != prevEnd && IsWord(static_cast<unsigned char>(text[b - 1]));
+  bool after = e < len && IsWord(static_cast<unsigned char>(text[e]));
+  return before || after;
+}
+
+TGrepTextSeek::Step TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly) {
+  SpanCount_ = 0;
+  return regex ? RegexLineMatches(text, len, firstOnly) : PlainLineMatches(text, len, firstOnly);
+}
+
+TGrepTextSeek::Step TGrepTextSeek::PlainLineMatches(const char* text, int len, bool firstOnly) {
+  const bool whole = (OptionBits & soWholeWord) != 0;
+  const char* end = text + len;
+  const char* p = text;
+  int prevEnd = -1;
+  while (const char* hit = Lit_.Find(p, end)) {
+    int b = static_cast<int>(hit - text), e = b + SearchLen;
+    if (whole && WordAround(text, len, b, e, prevEnd)) {
+      p = hit + 1;
+      continue;
+    }
+    if (!AddSpan(b, e)) return kFail;
+    if (firstOnly) break;
+    prevEnd = e;
+    p = text + e;
+  }
+  return kGoOn;
+}
+
+TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool firstOnly) {
+  if (UsePrefilter && Facts_.IsLiteral) return LiteralLineMatches(text, len, firstOnly);
+  int last = len;  // the last start position a match can have
+  if (!MayMatch(text, len, &last)) return kGoOn;
+  const bool whole = (OptionBits & soWholeWord) != 0;
+  // Every start position may run to the line's end: the first slice assumes it does.
+  regoff_t slice = static_cast<regoff_t>(kSliceWork / (len + 1) > 64 ? kSliceWork / (len + 1) : 64);
+  const bool byStarts = UsePrefilter && StartFilter_.Ready() && len > static_cast<int>(kLongLine);
+  int prevEnd = -1;
   int start = 0;
-  while (start < len || (start == 0 && len == 0)) {
+  while (start <= last && (start < len || (start == 0 && len == 0))) {
     // The searches behind a marked match see its MATCH_END just before their start.
     char saved = 0;
     bool patched = start > 0 && start == prevEnd;
@@ -290,15 +346,13 @@ bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly)
       saved = text[start - 1];
       text[start - 1] = MATCH_END;
     }
-    regoff_t r = re_search(&Pattern, text, len, start, len - start, &Regs);
+    regoff_t r = byStarts ? SearchByStarts(text, len, start, last) : SearchSliced(text, len, start, last, &Regs, slice, kMaxSlice);
     if (patched) text[start - 1] = saved;
-    if (r == -1) break;
-    if (r < -1) {
-      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
-      return false;
-    }
+    if (r == kNoMatch) break;
+    if (r == kSearchStopped) return kStop;
+    if (r < 0) return kFail;
     int b = static_cast<int>(Regs.start[0]), e = static_cast<int>(Regs.end[0]);
-    if (whole && wordAround(b, e, prevEnd)) {
+    if (whole && WordAround(text, len, b, e, prevEnd)) {
       start = e > b ? e : b + 1;
       continue;
     }
@@ -307,7 +361,7 @@ bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly)
       // of markers at the end (so ^$ finds empty lines). Elsewhere it takes the byte at b,
       // unless that is white space, which is skipped.
       if (b >= len) {
-        if (!add(b, b)) return false;
+        if (!AddSpan(b, b)) return kFail;
         break;
       }
       if (IsBlank(static_cast<unsigned char>(text[b]))) {
@@ -316,12 +370,140 @@ bool TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly)
       }
       e = b + 1;
     }
-    if (!add(b, e)) return false;
+    if (!AddSpan(b, e)) return kFail;
     if (firstOnly) break;
     prevEnd = e;
     start = e;
   }
+  return kGoOn;
+}
+
+// What the pattern's facts rule out before the library runs on a line: a line whose first byte
+// cannot begin a match of a pattern anchored at the line's start, a line the line filter
+// rejects, a line without the required bytes. *last becomes the last start position worth
+// trying.
+bool TGrepTextSeek::MayMatch(const char* text, int len, int* last) {
+  if (!UsePrefilter) return true;
+  if (Facts_.AtLineStart) {
+    *last = 0;
+    // The fastmap holds every byte a match can begin with; an empty line is left to the
+    // library (a pattern such as .* matches it even without the can-be-null flag).
+    if (!Pattern.can_be_null && Pattern.fastmap_accurate && Pattern.fastmap && len > 0) {
+      unsigned char c = static_cast<unsigned char>(text[0]);
+      if (Pattern.translate) c = static_cast<unsigned char>(Pattern.translate[c]);
+      if (!Pattern.fastmap[c]) return false;
+    }
+  }
+  const char* end = text + len;
+  if (UseFilter_ && !FilterPassed_ && !Filter_.Find(text, end)) return false;
+  if (!HasRequired_) return true;
+  const char* hit = Lit_.Find(text, end);
+  if (!hit) return false;
+  // A match holds the required bytes at or behind its start: none starts behind their last
+  // occurrence. Worth finding on long lines only.
+  if (*last == len && len > static_cast<int>(kLongLine)) {
+    for (const char* h = hit; h; h = Lit_.Find(h + 1, end)) hit = h;
+    *last = static_cast<int>(hit - text);
+  }
   return true;
+}
+
+// A pattern that is only a run of bytes, perhaps anchored at the line's start or end: its
+// matches are found as the library would find them, without calling it.
+TGrepTextSeek::Step TGrepTextSeek::LiteralLineMatches(const char* text, int len, bool firstOnly) {
+  const bool whole = (OptionBits & soWholeWord) != 0;
+  const int n = static_cast<int>(Facts_.Required.size());
+  const auto* key = reinterpret_cast<const unsigned char*>(Facts_.Required.data());
+  const bool fold = (OptionBits & soIgnoreCase) != 0;
+  auto at = [&](int b) {
+    return b >= 0 && b + n <= len && scan::Equal(reinterpret_cast<const unsigned char*>(text + b), key, n, fold);
+  };
+  int prevEnd = -1;
+  int start = 0;
+  while (start + n <= len) {
+    int b = -1;
+    if (Facts_.AtLineStart) {
+      if (start == 0 && at(0) && (!Facts_.AtLineEnd || n == len)) b = 0;
+    } else if (Facts_.AtLineEnd) {
+      if (len - n >= start && at(len - n)) b = len - n;
+    } else if (const char* hit = Lit_.Find(text + start, text + len)) {
+      b = static_cast<int>(hit - text);
+    }
+    if (b < 0) break;
+    int e = b + n;
+    if (whole && WordAround(text, len, b, e, prevEnd)) {
+      start = e;
+      continue;
+    }
+    if (!AddSpan(b, e)) return kFail;
+    if (firstOnly) break;
+    prevEnd = e;
+    start = e;
+  }
+  return kGoOn;
+}
+
+// One library call may take long on a long text (every start position can run to the text's
+// end), and nothing is pumped meanwhile. So the start positions are tried in slices, each
+// sized to take a few milliseconds, pumping between slices once the pump interval has passed.
+// A slice finds exactly what the whole range would: the first start position with a match,
+// and the same match there.
+regoff_t TGrepTextSeek::SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last,
+                                     re_registers* regs, regoff_t& slice, regoff_t maxSlice) {
+  regoff_t from = start;
+  if (FixedSlice) slice = FixedSlice;
+  for (;;) {
+    regoff_t range = last - from;
+    bool sliced = FixedSlice >= 0 && range >= slice;
+    if (sliced) range = slice - 1;
+    auto t0 = sliced ? SeekClock::now() : SeekClock::time_point{};
+    regoff_t r = re_search(&Pattern, text, size, from, range, regs);
+    if (r < -1) {
+      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+      return kSearchFailed;
+    }
+    if (r >= 0 || !sliced) return r;
+    from += range + 1;
+    auto t1 = SeekClock::now();
+    auto took = t1 - t0;
+    if (!FixedSlice && took < kSliceTime / 8 && slice <= maxSlice / 4) slice *= 4;
+    if (!FixedSlice && took > kSliceTime) slice = slice / 4 > 0 ? slice / 4 : 1;
+    if (!PumpIfDue(t1)) return kSearchStopped;
+  }
+}
+
+// On a long line, the library would try every start position its fastmap allows, each
+// costing a call's worth of work. The start filter first tells, at the cost of a few table
+// steps, whether a match can begin at a position at all; the library is asked about those
+// positions alone, and only the first where it finds a match counts (the filter never rules
+// out a position where the library would match).
+regoff_t TGrepTextSeek::SearchByStarts(const char* text, regoff_t size, regoff_t start, regoff_t last) {
+  const unsigned char* map = Pattern.fastmap_accurate && !Pattern.can_be_null
+                                 ? reinterpret_cast<const unsigned char*>(Pattern.fastmap) : nullptr;
+  const unsigned char* fold = reinterpret_cast<const unsigned char*>(Pattern.translate);
+  const char* end = text + size;
+  for (regoff_t s = start; s <= last && s < size; ++s) {
+    if ((s & 0xFFF) == 0 && !PumpIfDue(SeekClock::now())) return kSearchStopped;
+    s = static_cast<regoff_t>(StartFilter_.SkipToFirst(text + s, end) - text);
+    if (s > last || s >= size) break;
+    unsigned char c = static_cast<unsigned char>(text[s]);
+    if (map && !map[fold ? fold[c] : c]) continue;
+    if (!StartFilter_.MatchesAt(text + s, end)) continue;
+    regoff_t r = re_search(&Pattern, text, size, s, 0, &Regs);
+    if (r < -1) {
+      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+      return kSearchFailed;
+    }
+    if (r >= 0) return r;
+  }
+  return kNoMatch;
+}
+
+bool TGrepTextSeek::PumpIfDue(SeekClock::time_point now) {
+  if (now - LastPump_ < kPumpInterval) return true;
+  PumpWindows();
+  LastPump_ = SeekClock::now();
+  return !Abort;
 }
 
 bool TGrepTextSeek::EmitLine(int lineNo, char* text, int matchLen, int fullLen) {
@@ -426,12 +608,175 @@ bool TGrepTextSeek::EmitExcerpts(int lineNo, const char* text, int len) {
   return true;
 }
 
+// Reads on behind the bytes held; pumps when a long line keeps the scan reading.
+TGrepTextSeek::Step TGrepTextSeek::ReadMore(ScanState& st) {
+  if (BlockCap_ - st.dataLen < ReadBlockSize && !EnsureBlock(st.dataLen + ReadBlockSize)) {
+    ReportNoMemory();
+    return kFail;
+  }
+  int got = static_cast<int>(read(Input, Block_ + st.dataLen, static_cast<unsigned>(ReadBlockSize)));
+  if (got < 0) {
+    ReportSysError("Could not %s \"%s\"", "read", FileName);
+    return kFail;
+  }
+  if (got == 0) st.eof = true;
+  st.dataLen += static_cast<size_t>(got);
+  std::memset(Block_ + st.dataLen, 0, kScanPad);
+  return PumpIfDue(SeekClock::now()) ? kGoOn : kStop;
+}
+
+// The region of whole lines to search: up to the last line feed held, or everything at the
+// end of the file. False while a line is still growing.
+bool TGrepTextSeek::FindRegion(ScanState& st) {
+  st.regionEnd = st.dataLen;
+  if (st.eof) return true;
+  const char* lastLF = scan::FindByteBack(Block_ + (st.noLF > st.pos ? st.noLF : st.pos), Block_ + st.dataLen, '\n');
+  if (!lastLF) {
+    st.noLF = st.dataLen;
+    return false;
+  }
+  st.regionEnd = static_cast<size_t>(lastLF - Block_) + 1;
+  return true;
+}
+
+// Keeps the unfinished line at the start of the block and reads on behind it.
+void TGrepTextSeek::KeepUnfinishedLine(ScanState& st) {
+  size_t rest = st.dataLen - st.regionEnd;
+  std::memmove(Block_, Block_ + st.regionEnd, rest);
+  BlockOffset_ += static_cast<long long>(st.regionEnd);
+  st.dataLen = rest;
+  st.pos = st.noLF = st.countPos = 0;
+  st.afterLF = true;
+}
+
+// Pumps before the first line and then whenever another 128 lines have begun.
+bool TGrepTextSeek::PumpAtLine(ScanState& st, int line) {
+  int bucket = line / kPumpLines;
+  if (bucket != st.pumpedBucket) {
+    st.pumpedBucket = bucket;
+    PumpWindows();
+    LastPump_ = SeekClock::now();
+  }
+  return !Abort;
+}
+
+// The first place in [from, end) where a match may lie, or null; for a plain text the match
+// itself.
+const char* TGrepTextSeek::FindCandidate(const char* from, const char* end, bool regex, Step* step) {
+  *step = kGoOn;
+  if (!regex || UseLiteral_) return Lit_.Find(from, end);
+  if (UseFilter_) return Filter_.Find(from, end);
+  regoff_t size = static_cast<regoff_t>(end - from);
+  regoff_t r = SearchSliced(from, size, 0, size, nullptr, BlockSlice_, kMaxBlockSlice);
+  if (r >= 0) return from + r;
+  if (r != kNoMatch) *step = r == kSearchStopped ? kStop : kFail;
+  return nullptr;
+}
+
+// Start of the first line in [from, end) that is at least 2 * kLongLine bytes long (one that
+// holds a whole aligned window of kLongLine bytes without a line feed), or end. A shorter
+// line may be reported too.
+const char* TGrepTextSeek::FindLongLine(const char* from, const char* end) {
+  for (const char* w = from; end - w >= static_cast<ptrdiff_t>(kLongLine); w += kLongLine) {
+    if (scan::FindByte(w, w + kLongLine, '\n') != w + kLongLine) continue;
+    const char* lf = scan::FindByteBack(from, w, '\n');
+    return lf ? lf + 1 : from;
+  }
+  return end;
+}
+
+// Searches the region for hits and handles only the lines that hold one.
+TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool firstOnly) {
+  char* const base = Block_;
+  const size_t regionEnd = st.regionEnd;
+  size_t p = st.pos;
+  size_t longAt = p;  // a long line begins here (regionEnd: none), known when >= p
+  bool longKnown = false;
+  while (p < regionEnd) {
+    const bool apart = regex && !UseLiteral_ && !UseFilter_;  // long lines searched on their own
+    if (apart && (!longKnown || longAt < p)) {
+      longAt = FindLongLine(base + p, base + regionEnd) - base;
+      longKnown = true;
+    }
+    const size_t stop = apart ? longAt : regionEnd;
+    Step step = kGoOn;
+    const char* hit = stop > p ? FindCandidate(base + p, base + stop, regex, &step) : nullptr;
+    if (step != kGoOn) return step;
+    if (!hit && stop < regionEnd) hit = base + stop;  // a long line is searched on its own
+    if (!hit) break;
+    const char* lf = scan::FindByteBack(base + p, hit, '\n');
+    size_t ls = lf ? static_cast<size_t>(lf - base) + 1 : p;
+    bool skip = lf ? true : st.afterLF;
+    st.lineNo += static_cast<int>(scan::CountByte(base + st.countPos, base + ls, '\n'));
+    st.countPos = ls;
+    size_t s = ls;
+    if (skip)
+      while (s < regionEnd && base[s] == '\r') ++s;
+    size_t le = static_cast<size_t>(scan::FindByte(hit, base + regionEnd, '\n') - base);
+    if (s > le) s = le;
+    size_t e = le;
+    if (le < regionEnd)  // a final line without a line feed keeps its carriage returns
+      while (e > s && base[e - 1] == '\r') --e;
+    if (!PumpAtLine(st, st.lineNo)) return kStop;
+    // A hit behind the region's last line feed (an empty match at its end) lies in no line
+    // of this region: the line there is still being read, or the file ended.
+    if (s < e || le < regionEnd) {
+      FilterPassed_ = UseFilter_;  // the filter found this line: no need to run it again
+      Step found = HandleLine(st.lineNo + 1, base + s, static_cast<int>(e - s), regex, firstOnly, false);
+      FilterPassed_ = false;
+      if (found != kGoOn) return found;
+    }
+    p = le + 1;
+    st.afterLF = true;
+  }
+  st.lineNo += static_cast<int>(scan::CountByte(base + st.countPos, base + regionEnd, '\n'));
+  st.countPos = regionEnd;
+  return PumpAtLine(st, st.lineNo) ? kGoOn : kStop;
+}
+
+// Handles every line of the region in turn.
+TGrepTextSeek::Step TGrepTextSeek::WalkRegion(ScanState& st, bool regex, bool firstOnly, bool allLines) {
+  char* const base = Block_;
+  const size_t regionEnd = st.regionEnd;
+  size_t p = st.pos;
+  while (p < regionEnd) {
+    if (st.afterLF)
+      while (p < regionEnd && base[p] == '\r') ++p;
+    if (p >= regionEnd) break;  // carriage returns behind the last line feed
+    size_t le = static_cast<size_t>(scan::FindByte(base + p, base + regionEnd, '\n') - base);
+    size_t e = le;
+    if (le < regionEnd)
+      while (e > p && base[e - 1] == '\r') --e;
+    st.afterLF = true;
+    if (st.lineNo % kPumpLines == 0) {
+      PumpWindows();
+      LastPump_ = SeekClock::now();
+    }
+    if (Abort) return kStop;
+    ++st.lineNo;
+    Step found = HandleLine(st.lineNo, base + p, static_cast<int>(e - p), regex, firstOnly, allLines);
+    if (found != kGoOn) return found;
+    p = le + 1;
+  }
+  return kGoOn;
+}
+
+// Finds the matches of one line (NUL ends its text for matching) and reports it.
+TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, int full, bool regex, bool firstOnly,
+                                              bool allLines) {
+  int len = static_cast<int>(scan::FindByte(text, text + full, '\0') - text);
+  Step found = LineMatches(text, len, regex, firstOnly);
+  if (found != kGoOn) return found;
+  if ((SpanCount_ > 0 || allLines) && !EmitLine(lineNo, text, len, full)) return kStop;
+  return kGoOn;
+}
+
 int TGrepTextSeek::Scan(bool regex) {
   const uint32_t opt = OptionBits;
   const bool allLines = (opt & soAllLines) != 0;
   const bool firstOnly = (opt & soNamesOnly) != 0;
-  const bool fast = !allLines && (!regex || BlockSearchable);
-  if (!EnsureBlock(2 * kSeekRead)) {
+  const bool fast = !allLines && (!regex || BlockSearchable || UseLiteral_ || UseFilter_);
+  if (!EnsureBlock(2 * ReadBlockSize)) {
     ReportNoMemory();
     return -1;
   }
@@ -441,122 +786,19 @@ int TGrepTextSeek::Scan(bool regex) {
   BlockOffset_ = lseek(Input, 0, SEEK_CUR);
 #endif
   if (BlockOffset_ < 0) BlockOffset_ = 0;
-  size_t dataLen = 0;       // bytes in Block_
-  size_t pos = 0;           // start of the next line not yet handled
-  size_t noLF = 0;          // [pos, noLF) is known to hold no line feed
-  bool afterLF = false;     // Block_[pos] follows a line feed (false at the file's start)
-  bool eof = false;
-  int lineNo = 0;           // lines handled (walk) / line feeds before countPos (fast)
-  size_t countPos = 0;
-  int pumpedBucket = -1;
-
-  // Pumps before the first line and then whenever another 128 lines have begun.
-  auto pumpAt = [&](int line) {
-    int bucket = line / kPumpLines;
-    if (bucket != pumpedBucket) {
-      pumpedBucket = bucket;
-      PumpWindows();
-    }
-    return !Abort;
-  };
-
+  ScanState st;
+  LastPump_ = SeekClock::now();
+  BlockSlice_ = 64;
   for (;;) {
-    if (!eof) {
-      if (BlockCap_ - dataLen < kSeekRead && !EnsureBlock(dataLen + kSeekRead)) {
-        ReportNoMemory();
-        return -1;
-      }
-      int got = static_cast<int>(read(Input, Block_ + dataLen, static_cast<unsigned>(kSeekRead)));
-      if (got < 0) {
-        ReportSysError("Could not %s \"%s\"", "read", FileName);
-        return -1;
-      }
-      if (got == 0) eof = true;
-      dataLen += static_cast<size_t>(got);
+    if (!st.eof) {
+      Step read = ReadMore(st);
+      if (read != kGoOn) return read == kFail ? -1 : FileMatches;
     }
-    std::memset(Block_ + dataLen, 0, kScanPad);
-    size_t regionEnd = dataLen;
-    if (!eof) {
-      const char* lastLF = scan::FindByteBack(Block_ + (noLF > pos ? noLF : pos), Block_ + dataLen, '\n');
-      if (!lastLF) {
-        noLF = dataLen;
-        continue;  // a line still growing: read on
-      }
-      regionEnd = static_cast<size_t>(lastLF - Block_) + 1;
-    }
-    char* const base = Block_;
-    size_t p = pos;
-    if (fast) {
-      while (p < regionEnd) {
-        const char* hit;
-        if (!regex) {
-          hit = Lit_.Find(base + p, base + regionEnd);
-        } else {
-          regoff_t size = static_cast<regoff_t>(regionEnd - p);
-          regoff_t r = re_search(&Pattern, base + p, size, 0, size, nullptr);
-          if (r < -1) {
-            ReportError("Failed RegEx function re_search():\n%s", "Internal error");
-            return -1;
-          }
-          hit = r >= 0 ? base + p + r : nullptr;
-        }
-        if (!hit) break;
-        const char* lf = scan::FindByteBack(base + p, hit, '\n');
-        size_t ls = lf ? static_cast<size_t>(lf - base) + 1 : p;
-        bool skip = lf ? true : afterLF;
-        lineNo += static_cast<int>(scan::CountByte(base + countPos, base + ls, '\n'));
-        countPos = ls;
-        size_t s = ls;
-        if (skip)
-          while (s < regionEnd && base[s] == '\r') ++s;
-        size_t le = static_cast<size_t>(scan::FindByte(hit, base + regionEnd, '\n') - base);
-        if (s > le) s = le;
-        size_t e = le;
-        if (le < regionEnd)  // a final line without a line feed keeps its carriage returns
-          while (e > s && base[e - 1] == '\r') --e;
-        if (!pumpAt(lineNo)) return FileMatches;
-        int full = static_cast<int>(e - s);
-        int len = static_cast<int>(scan::FindByte(base + s, base + e, '\0') - (base + s));
-        if (s < e || le < regionEnd || !eof) {
-          if (!LineMatches(base + s, len, regex, firstOnly)) return -1;
-          if (SpanCount_ > 0 && !EmitLine(lineNo + 1, base + s, len, full)) return FileMatches;
-        }
-        p = le + 1;
-        afterLF = true;
-      }
-      lineNo += static_cast<int>(scan::CountByte(base + countPos, base + regionEnd, '\n'));
-      countPos = regionEnd;
-      if (!pumpAt(lineNo)) return FileMatches;
-    } else {
-      while (p < regionEnd) {
-        if (afterLF)
-          while (p < regionEnd && base[p] == '\r') ++p;
-        if (p >= regionEnd) break;  // carriage returns behind the last line feed
-        size_t le = static_cast<size_t>(scan::FindByte(base + p, base + regionEnd, '\n') - base);
-        size_t e = le;
-        if (le < regionEnd)
-          while (e > p && base[e - 1] == '\r') --e;
-        afterLF = true;
-        if (lineNo % kPumpLines == 0) PumpWindows();
-        if (Abort) return FileMatches;
-        ++lineNo;
-        int full = static_cast<int>(e - p);
-        int len = static_cast<int>(scan::FindByte(base + p, base + e, '\0') - (base + p));
-        if (!LineMatches(base + p, len, regex, firstOnly)) return -1;
-        if ((SpanCount_ > 0 || allLines) && !EmitLine(lineNo, base + p, len, full)) return FileMatches;
-        p = le + 1;
-      }
-    }
-    if (eof) break;
-    // Keep the unfinished line and read on behind it.
-    size_t rest = dataLen - regionEnd;
-    std::memmove(Block_, Block_ + regionEnd, rest);
-    BlockOffset_ += static_cast<long long>(regionEnd);
-    dataLen = rest;
-    pos = 0;
-    noLF = 0;
-    countPos = 0;
-    afterLF = true;
+    if (!FindRegion(st)) continue;  // a line still growing: read on
+    Step step = fast ? SearchRegion(st, regex, firstOnly) : WalkRegion(st, regex, firstOnly, allLines);
+    if (step == kFail) return -1;
+    if (step == kStop || st.eof) break;
+    KeepUnfinishedLine(st);
   }
   return FileMatches;
 }

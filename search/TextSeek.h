@@ -19,10 +19,16 @@
 //    of context on each side, "..." where bytes were left out, at most kShownLineMax bytes,
 //    the same LineNo and Matches = the matches in that excerpt (so the counts add up to the
 //    line's). A single match too long for an excerpt is shown cut, followed by "...".
+//
+// Pumping. The registered windows are pumped before the first line and every 128 lines, and
+// at least every 40 ms while a long line is read or a pattern searched (pattern searches go in
+// slices of start positions), so Abort set by a handler ends the file within that time.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include "FileUtil.h"
 #include "RegExpr.h"
+#include "RegexPrefilter.h"
 #include "ScanSse.h"
 
 // Option bits of OptionBits.
@@ -55,6 +61,8 @@ constexpr int kExcerptContext = 60;
 struct TMatchSpan {
   int b, e;
 };
+// Bytes the seeker asks for in one read.
+constexpr size_t kSeekReadSize = 1 << 18;
 
 // The line handed to LineFound.
 struct TSeekLine {
@@ -113,6 +121,12 @@ class TGrepTextSeek {
   bool BlockSearchable = false;  // the pattern may be looked for over many lines at once
   int LineBufCap = 0;
   bool WholeLines = false;  // matching lines always reach LineFound whole, never in excerpts
+  size_t ReadBlockSize = kSeekReadSize;  // bytes per read; tests make it small to reach block ends
+  // Start positions per library call: 0 sized by time (the default); tests fix it (> 0) or ask
+  // for one call over the whole range (< 0).
+  regoff_t FixedSlice = 0;
+  // Tests turn this off to get the library's own answer for every line.
+  bool UsePrefilter = true;
 
   // Hands a line to LineFound and counts its matches.
   bool ReportLine(int lineNo, int count, char* text, int length = -1,
@@ -123,9 +137,50 @@ class TGrepTextSeek {
 
  private:
   using Span = TMatchSpan;
+  using SeekClock = std::chrono::steady_clock;
+  // What a step of the scan tells the loop: go on, stop the file (Abort, LineFound's false),
+  // or fail it (-1).
+  enum Step { kGoOn, kStop, kFail };
+  // The read block's bookkeeping over one file.
+  struct ScanState {
+    size_t dataLen = 0;     // bytes in Block_
+    size_t pos = 0;         // start of the next line not yet handled
+    size_t noLF = 0;        // [pos, noLF) is known to hold no line feed
+    size_t regionEnd = 0;   // end of the whole lines held
+    size_t countPos = 0;    // line feeds before it are counted in lineNo (block search)
+    bool afterLF = false;   // Block_[pos] follows a line feed (false at the file's start)
+    bool eof = false;
+    int lineNo = 0;         // lines handled (walk) or line feeds before countPos (block search)
+    int pumpedBucket = -1;
+  };
+  // SearchSliced results besides a match start.
+  static constexpr regoff_t kNoMatch = -1, kSearchFailed = -2, kSearchStopped = -3;
+
   int Scan(bool regex);
-  // Finds the accepted matches of one line (text[len] is readable); false on a library error.
-  bool LineMatches(char* text, int len, bool regex, bool firstOnly);
+  Step ReadMore(ScanState& st);
+  bool FindRegion(ScanState& st);
+  void KeepUnfinishedLine(ScanState& st);
+  bool PumpAtLine(ScanState& st, int line);
+  bool PumpIfDue(SeekClock::time_point now);
+  Step SearchRegion(ScanState& st, bool regex, bool firstOnly);
+  Step WalkRegion(ScanState& st, bool regex, bool firstOnly, bool allLines);
+  const char* FindCandidate(const char* from, const char* end, bool regex, Step* step);
+  Step HandleLine(int lineNo, char* text, int full, bool regex, bool firstOnly, bool allLines);
+  // Finds the accepted matches of one line into Spans_ (text[len] is readable).
+  Step LineMatches(char* text, int len, bool regex, bool firstOnly);
+  Step PlainLineMatches(const char* text, int len, bool firstOnly);
+  Step RegexLineMatches(char* text, int len, bool firstOnly);
+  Step LiteralLineMatches(const char* text, int len, bool firstOnly);
+  bool MayMatch(const char* text, int len, int* last);
+  void PrepareRequired(bool fold);
+  // The first match starting in [start, last] of text[0, size), searched in slices of start
+  // positions; kNoMatch, kSearchFailed (reported) or kSearchStopped (Abort set while pumping).
+  // slice: start positions for the first call, adapted to the time calls take (up to maxSlice).
+  regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last, re_registers* regs,
+                        regoff_t& slice, regoff_t maxSlice);
+  const char* FindLongLine(const char* from, const char* end);
+  regoff_t SearchByStarts(const char* text, regoff_t size, regoff_t start, regoff_t last);
+  bool AddSpan(int b, int e);
   // Reports one matching or (soAllLines) plain line; false stops the file. matchLen is the
   // part before any NUL, fullLen the whole line.
   bool EmitLine(int lineNo, char* text, int matchLen, int fullLen);
@@ -141,7 +196,16 @@ class TGrepTextSeek {
   long long BlockOffset_ = 0;  // file offset of Block_[0]
   long long LineOffset_ = -1;  // file offset of the line being reported
   bool PatternFold_ = false;
-  scan::Literal Lit_;
+  scan::Literal Lit_;       // the plain text, or the bytes every match of the pattern holds
+  TRegexFacts Facts_;
+  bool HasRequired_ = false;
+  bool UseLiteral_ = false;  // the block search looks for Facts_.Required
+  TLineFilter Filter_;
+  TLineFilter StartFilter_;  // the same, anchored where its scan begins
+  bool UseFilter_ = false;   // the block search runs the line filter
+  bool FilterPassed_ = false;  // the line at hand came from the line filter
+  SeekClock::time_point LastPump_{};
+  regoff_t BlockSlice_ = 64;  // start positions per call of the block search, kept over a file
 
   TGrepTextSeek(const TGrepTextSeek&) = delete;
   TGrepTextSeek& operator=(const TGrepTextSeek&) = delete;

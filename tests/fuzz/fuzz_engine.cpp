@@ -1,6 +1,7 @@
 // libFuzzer target over the portable search engine: text check, line reader and writer,
 // tokenizer, both line loops of the seeker and the regex adapter. Plain searches are checked
-// against a simple line-by-line reference.
+// against a simple line-by-line reference; a pattern's block search, with read blocks as small
+// as the input asks, against the walk over every line.
 //
 // Input: byte 0 options, byte 1 reader capacity, then the search text up to the first 0x0A,
 // then the file's bytes.
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,12 +97,17 @@ class Seek : public TGrepTextSeek {
  public:
   using TGrepTextSeek::TGrepTextSeek;
   std::set<int> lineNos;
+  std::map<int, int> matchesByLine;
   int calls = 0;
+  void SetReadSize(size_t n) { ReadBlockSize = n; }
+  void SetSlice(regoff_t n) { FixedSlice = n; }
+  void SetPrefilter(bool on) { UsePrefilter = on; }
   bool checkMarkers = true;  // off when the file holds marker bytes of its own
   bool LineFound(TSeekLine& l) override {
     ++calls;
     if (l.LineNo <= 0) return true;
     lineNos.insert(l.LineNo);
+    if (l.Matches > 0) matchesByLine[l.LineNo] += l.Matches;
     if (l.Text && checkMarkers) {
       size_t len = l.Length >= 0 ? static_cast<size_t>(l.Length) : std::strlen(l.Text);
       if (l.Matches > 0 && !(OptionBits & soAllLines) && len > static_cast<size_t>(kShownLineMax))
@@ -116,6 +123,30 @@ class Seek : public TGrepTextSeek {
     return 0;
   }
 };
+
+// The same pattern with tiny read blocks, sliced searches and candidate lines found from the
+// pattern's facts, against the walk over every line (soAllLines) with one library call each.
+void CheckAgainstWalk(const Seek& block, const std::string& key, const std::string& content, uint32_t opt,
+                      int readSize) {
+  Seek small(nullptr, nullptr, opt | soNoTextCheck);
+  Seek walk(nullptr, nullptr, opt | soAllLines | soNoTextCheck);
+  if (!small.SetSearchText(key.c_str()) || !walk.SetSearchText(key.c_str())) Fail("pattern compiled once only");
+  small.checkMarkers = walk.checkMarkers = block.checkMarkers;
+  small.SetReadSize(static_cast<size_t>(readSize));
+  small.SetSlice(1 + readSize % 5);  // searches cut into slices of a few start positions
+  walk.SetSlice(-1);                 // against one library call over each whole line,
+  walk.SetPrefilter(false);          // which sees every line
+  Load(content);
+  small.Input = dup(g_in);
+  int rs = small.SeekFile("fuzz.txt");
+  Load(content);
+  walk.Input = dup(g_in);
+  walk.SeekFile("fuzz.txt");
+  std::map<int, int> want = walk.matchesByLine;
+  if ((opt & soNamesOnly) && !want.empty()) want = {{want.begin()->first, 1}};
+  if (block.matchesByLine != want) Fail("block search and walk find different lines");
+  if (small.matchesByLine != want || rs != block.FileMatches) Fail("small read blocks change the result");
+}
 
 }  // namespace
 
@@ -209,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r != total) Fail("plain match count differs from the reference");
         if (!(opt & soAllLines) && s.lineNos != nos) Fail("matching line numbers differ");
       }
+      if ((opt & soRegExpr) && !(opt & soAllLines) && r >= 0) CheckAgainstWalk(s, key, content, opt, capacity);
     }
   }
   ReleaseLineBuffers();

@@ -1,5 +1,9 @@
 // Regular-expression matching through the seeker, and the adapter's compile and release.
+#include <windows.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include <cstring>
 #include <string>
@@ -101,8 +105,8 @@ TEST(RegExpr, ReleaseIsSafeTwice) {
 }
 
 TEST(RegExpr, LongLinesAndBlocks) {
-  std::string big(200000, 'x');
-  big.replace(65530, 10, "abc123defg");
+  std::string big(kSeekReadSize + 1000, 'x');
+  big.replace(kSeekReadSize - 2 - 4, 10, "abc123defg");  // across the end of the first read
   std::string bytes = "1\n" + big + "\n3 abc9\n";
   int r = 0;
   Lines got = SeekRe(bytes, "abc[0-9]+", 0, &r);
@@ -145,6 +149,60 @@ TEST(RegExpr, LongOperatorStackCompilesAndMeansTheSame) {
   ASSERT_EQ(2u, got.size());
   EXPECT_EQ(M("[p]"), got[0].text);
   EXPECT_EQ(M("[xxp]"), got[1].text);
+}
+
+}  // namespace
+
+namespace {
+
+// A pattern that costs the library time in the square of the line's length (every q starts a
+// match attempt that runs to the line's end): one call over the whole line takes seconds. A
+// timer set to fire mid-line must be pumped, and its Abort honoured, during that line.
+RecordingSeek* g_stopTarget = nullptr;
+std::chrono::steady_clock::time_point g_stopAt;
+bool g_stopped = false;
+LRESULT CALLBACK StopProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_TIMER && g_stopTarget) {
+    KillTimer(w, wp);
+    g_stopTarget->Abort = true;
+    g_stopAt = std::chrono::steady_clock::now();
+    g_stopped = true;
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST(RegExpr, StopDuringALongLine) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = StopProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "SeekStopTest";
+  RegisterClassA(&wc);
+  HWND wnd = CreateWindowA("SeekStopTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(nullptr, wnd);
+  TempFile f("x\n" + std::string(30000, 'q') + "\nqZ\n");
+  for (uint32_t opt : {0u, uint32_t{soAllLines}}) {
+    RecordingSeek s("q.*\\(Z\\|Y\\)", nullptr, opt | soRegExpr);
+    s.SetPumpWindows(wnd);
+    g_stopTarget = &s;
+    g_stopped = false;
+    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    SetTimer(wnd, 1, 150, nullptr);
+    int r = s.SeekFile(f.path.c_str());
+    auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(g_stopped) << "the timer was not pumped during the long line";
+    EXPECT_EQ(0, r);
+    for (const Found& l : s.lines) EXPECT_EQ(0, l.matches) << l;  // the line after it is not reached
+    // From the timer's due time to the seeker's return: the wait for the next pump, and then
+    // for the search to notice Abort.
+    double ms = std::chrono::duration<double, std::milli>(back - due).count();
+    double afterAbort = std::chrono::duration<double, std::milli>(back - g_stopAt).count();
+    std::printf("stop during a long line (options %u): returned %.1f ms after the timer was due, %.1f ms after Abort\n",
+                opt, ms, afterAbort);
+    RecordProperty(opt ? "StopLatencyAllLinesMs" : "StopLatencyMs", static_cast<int>(ms + 0.5));
+  }
+  g_stopTarget = nullptr;
+  DestroyWindow(wnd);
 }
 
 }  // namespace

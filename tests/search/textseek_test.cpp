@@ -150,7 +150,8 @@ TEST(TextSeek, LongLines) {
   const int kLen = 10 * 1024 * 1024;
   std::string big(kLen, 'x');
   for (int i = 1; i < kLen / 997; ++i) big[static_cast<size_t>(i) * 997] = ' ';
-  big.replace(65534, 6, "NEEDLE");  // straddles the first 64 KB read
+  // Straddles the end of the first read: the file starts with "a\n", then this line.
+  big.replace(kSeekReadSize - 2 - 3, 6, "NEEDLE");
   big.replace(kLen - 6, 6, "NEEDLE");
   std::string bytes = "a\n" + big + "\nNEEDLE\n" + std::string(5000, 'y') + "NEEDLE\n";
   int r = 0;
