@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "MsgBox.h"
 #include "ProcUtil.h"
+#include "StartPoint.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (!CreateSingleInstance("Vextrace", false)) return 0;
@@ -19,6 +20,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // No framework help file: every topic goes through ShowHelpTopic.
     InitHelp();
     vx::Application().SetTitle(kAppTitle);
+    MainFrmHooks.PickLocation = &btnDirClick;
     mainForm = new TMainFrm();
     vx::Application().MainForm = mainForm;
     vx::Application().Run();
