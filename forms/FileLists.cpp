@@ -229,11 +229,13 @@ void TDriveComboBox::Refill() {
   if (!keep) keep = CurrentDriveLetter();
   SendMessageA(hwnd_, CB_RESETCONTENT, 0, 0);
   letters_.clear();
+  icons_.clear();
   DWORD drives = GetLogicalDrives();
   for (int i = 0; i < 26; ++i) {
     if (!(drives & (1u << i))) continue;
     char letter = static_cast<char>('A' + i);
     letters_.push_back(letter);
+    icons_.push_back(-2);
     Add(DriveText(letter).c_str());
   }
   SetDrive(keep);
@@ -292,10 +294,13 @@ bool TDriveComboBox::HandleDrawItem(DRAWITEMSTRUCT* dis) {
   std::string text = i >= 0 ? Item(i) : std::string();
   int icon = -1;
   if (i >= 0 && i < static_cast<int>(letters_.size())) {
-    char root[4] = {letters_[i], ':', '\\', '\0'};
-    UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
-    icon = ShellIcon(root, 0, 0);
-    SetErrorMode(old);
+    if (icons_[i] == -2) {  // once per drive: a removable drive is not asked at every repaint
+      char root[4] = {letters_[i], ':', '\\', '\0'};
+      UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
+      icons_[i] = ShellIcon(root, 0, 0);
+      SetErrorMode(old);
+    }
+    icon = icons_[i];
   }
   DrawIconItem(*dis, form_.Font().Handle(), form_.Scale(2), icon, text);
   return true;

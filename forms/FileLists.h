@@ -47,6 +47,7 @@ class TDriveComboBox : public TComboBox {
  private:
   void DriveChosen();
   std::vector<char> letters_;  // the drive of each item
+  std::vector<int> icons_;     // its icon, looked up once (-2: not yet)
 };
 
 // The open folder with its parents above it and its sub-folders below, indented as a tree.
