@@ -31,6 +31,9 @@ enum ControlKind {
   ckOwnerDrawList,  // LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS, OnDrawItem
   ckStatusBar,      // bottom of the form; position ignored
   ckToolBar,        // top of the form; h = height, position otherwise ignored
+  ckDriveCombo,     // drive box, linked to a folder list (FileLists.h)
+  ckFolderList,     // folder tree of one path, linked to a file list (FileLists.h)
+  ckFileList,       // files of a folder matching a mask, several selectable (FileLists.h)
 };
 
 // Anchors: the sides of the container a control keeps its distance to when the form resizes.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 #include "Application.h"
+#include "FileLists.h"
 
 namespace vx {
 
@@ -159,6 +160,9 @@ TControl* TForm::AddControl(const ControlSpec& spec) {
     case ckOwnerDrawList: c.reset(new TOwnerDrawList(*this, spec)); break;
     case ckStatusBar: c.reset(new TStatusBar(*this, spec)); break;
     case ckToolBar: c.reset(new TToolBar(*this, spec)); break;
+    case ckDriveCombo: c.reset(new TDriveComboBox(*this, spec)); break;
+    case ckFolderList: c.reset(new TFolderList(*this, spec)); break;
+    case ckFileList: c.reset(new TFileList(*this, spec)); break;
   }
   if (!c) return nullptr;
   TControl* raw = c.get();

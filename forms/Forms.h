@@ -4,5 +4,6 @@
 #include "Application.h"
 #include "Bars.h"
 #include "Controls.h"
+#include "FileLists.h"
 #include "Form.h"
 #include "Handles.h"

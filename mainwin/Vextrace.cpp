@@ -12,6 +12,7 @@
 #include "MsgBox.h"
 #include "ProcUtil.h"
 #include "TextSwapForm.h"
+#include "StartPoint.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (!CreateSingleInstance("Vextrace", false)) return 0;
@@ -24,6 +25,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InitHelp();
     vx::Application().SetTitle(kAppTitle);
     InstallReplaceDialog();
+    MainFrmHooks.PickLocation = &btnDirClick;
     mainForm = new TMainFrm();
     vx::Application().MainForm = mainForm;
     vx::Application().Run();

@@ -121,8 +121,7 @@ bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
 
 void VxDriver::Fail(const std::string& why) {
   failure_ = why;
-  std::fprintf(stderr, "VxDriver: %s
-", why.c_str());
+  std::fprintf(stderr, "VxDriver: %s\n", why.c_str());
   std::fflush(stderr);
 }
 
@@ -215,17 +214,6 @@ int VxDriver::LineCount() const {
   DWORD_PTR n = 0;
   SendMessageTimeoutA(Item(idcLineList), LB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &n);
   return static_cast<int>(n);
-}
-
-std::string VxDriver::LineAt(int index) const {
-  HWND list = Item(idcLineList);
-  DWORD_PTR len = 0;
-  SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_NORMAL, 5000, &len);
-  std::wstring w(len + 1, L'\0');
-  DWORD_PTR got = 0;
-  SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&w[0]), SMTO_NORMAL, 5000, &got);
-  if (static_cast<LONG_PTR>(got) < 0) got = 0;
-  return Narrow(w.c_str(), static_cast<int>(got));
 }
 
 std::vector<std::string> VxDriver::Lines() const { return LastLines(LineCount()); }

@@ -50,7 +50,6 @@ class VxDriver {
   // The last n lines (fewer when the list is shorter). Each line read costs two messages to the
   // other process, which a busy machine makes slow: a long list is better read at its end.
   std::vector<std::string> LastLines(int n) const;
-  std::string LineAt(int index) const;
   int LineCount() const;
   // One line of the output list (a long list is read much faster a line at a time).
   std::string LineAt(int index) const;
