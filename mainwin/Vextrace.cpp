@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "EditorHooks.h"
 #include "Htmlhlp.h"
 #include "MainForm.h"
 #include "MsgBox.h"
@@ -19,6 +20,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // No framework help file: every topic goes through ShowHelpTopic.
     InitHelp();
     vx::Application().SetTitle(kAppTitle);
+    InstallEditorHooks();
     mainForm = new TMainFrm();
     vx::Application().MainForm = mainForm;
     vx::Application().Run();
