@@ -233,6 +233,10 @@ TEST_F(EditorSelE2e, ChoosingVimSwapsTheDllsAndTheNextOpenStartsIt) {
   VxDriver::WaitFor([&] { return (log = ReadBytes(fake + ".log")).find('\n') != std::string::npos; }, 10000);
   EXPECT_EQ(log, "\"" + fake + "\" +2 \"" + path + "\"\n");
   ASSERT_TRUE(app().Close());
+  // The next start deletes the parked plug-in.
+  ASSERT_TRUE(app().Start(tree_->Path()));
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return !Has("TempEditor.DLL"); }, 5000));
+  ASSERT_TRUE(app().Close());
 }
 
 TEST_F(EditorSelE2e, SwapAfterTheBuiltInEditorWasUsedNeedsARestart) {
