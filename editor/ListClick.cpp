@@ -111,7 +111,7 @@ void OnLineListDblClick(TListContext& c, const TOpenRequest& open) {
     default: return;
   }
   std::string key = c.KeyText;
-  std::string file = c.ClipText;
+  std::string file = c.LineText ? c.LineText : c.ClipText;  // the path, parsed now or by the click
   if (*c.HighlightLen == 0 && !(c.Options & soNamesOnly)) FindMarkedText(c, c.Selected + 1, nullptr);
   int column = *c.HighlightCol, length = *c.HighlightLen;
   std::string listed;

@@ -155,6 +155,55 @@ TEST_F(EditorE2e, UnsavedChangeIsAskedAboutAtExitAndSavedWithTheFilesLineEnds) {
   EXPECT_EQ(ReadBytes(path), std::string("X") + kFile);
 }
 
+TEST_F(EditorE2e, NamesOnlyRunOpensTheFileAtItsFirstMatchLine) {
+  std::string path = tree_->Write("n.txt", "one\r\ntwo needle\r\n");
+  ASSERT_TRUE(app().Start(tree_->Path()));
+  Sleep(300);
+  app().SetChecked(idcFilenameOnly, true);
+  Search("needle");
+  ASSERT_EQ(app().LineAt(0), "\x06" + path + ", Line No 2");
+  ClickLine(0, true);
+  ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000))
+      << ::testing::PrintToString(app().Lines()) << " box: " << (app().FindBox() ? app().Text(GetDlgItem(app().FindBox(), 0xFFFF)) : "");
+  HWND edit = EditorEdit();
+  DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+  EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, LOWORD(sel), 0), 1);
+  EXPECT_EQ(LOWORD(sel), HIWORD(sel));  // nothing marked: nothing selected
+  EXPECT_EQ(app().FindBox(), nullptr);
+  ASSERT_TRUE(app().Close());
+}
+
+// "Other" editors, started by command line: a fake editor records what it gets.
+TEST_F(EditorE2e, OtherEditorGetsTheFileAndTheArgumentsFilledIn) {
+  std::string path = tree_->Write("o.txt", kFile);
+  std::string fake = VxDriver::ExeDir() + "vx_fake_editor.exe";
+  DeleteFileA((fake + ".log").c_str());
+  vxreg::SetDword("Default Text Editor", 7);
+  vxreg::SetText("Alternate Editor", "Fake");
+  vxreg::SetText("DfltEditorPath", fake);
+  vxreg::SetText("AlternateEditorArgs", "-n%l -c%c \"%f\"");
+  StartAndSearch("needle");
+  ClickLine(3, true);
+  std::string log;
+  VxDriver::WaitFor([&] { return (log = ReadBytes(fake + ".log")).find('\n') != std::string::npos; }, 10000);
+  EXPECT_EQ(log, "\"" + fake + "\" -n3 -c10 \"" + path + "\"\n");
+  ASSERT_TRUE(app().Close());
+}
+
+TEST_F(EditorE2e, OtherEditorWithAVanishedPathIsReported) {
+  tree_->Write("v.txt", kFile);
+  vxreg::SetDword("Default Text Editor", 7);
+  vxreg::SetText("Alternate Editor", "Fake");
+  vxreg::SetText("DfltEditorPath", "C:\\gone\\editor.exe");
+  StartAndSearch("needle");
+  ClickLine(1, true);
+  TSeenBox box;
+  ASSERT_TRUE(app().AnswerBox("Vextrace", IDOK, &box));
+  EXPECT_EQ(box.text, "The path stored in the Registry to the default Fake editor does not exist (C:\\gone\\editor.exe)"
+                      "\n***Please select the default editor through the menu item Options|Choose text editor***");
+  ASSERT_TRUE(app().Close());
+}
+
 // A private copy of the program and its plug-ins: the editor selection renames DLLs beside the
 // program, which must not touch the build's own.
 class EditorSelE2e : public EditorE2e {

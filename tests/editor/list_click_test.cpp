@@ -39,6 +39,7 @@ struct ListFixture {
   unsigned lineNo = 0;
   int col = 0, len = 0;
   TListContext c;
+  int highlightItem = -1;
   OpenArgs opened;
 
   explicit ListFixture(std::vector<std::string> lines, bool ownSeeker = true, unsigned options = 0)
@@ -57,13 +58,20 @@ struct ListFixture {
     c.Options = options;
     c.KeyText = "the key";
   }
+  // Each handler gets a context of its own, as the main window's handlers do: only the main
+  // window's fields (and the item the highlight came from) carry over from the click.
   void Click(int index) {
-    c.Selected = index;
-    OnLineListClick(c);
+    TListContext k = c;
+    k.Selected = index;
+    OnLineListClick(k);
+    highlightItem = k.HighlightItem;
   }
   void DblClick(int index) {
     Click(index);  // the list reports the click first
-    OnLineListDblClick(c, [this](HWND, const char* f, const char* k, unsigned o, int l, int cl, int ln) {
+    TListContext k = c;
+    k.Selected = index;
+    k.HighlightItem = highlightItem;
+    OnLineListDblClick(k, [this](HWND, const char* f, const char* k, unsigned o, int l, int cl, int ln) {
       ++opened.calls;
       opened.file = f, opened.key = k, opened.options = o, opened.line = l, opened.column = cl, opened.length = ln;
       return true;
