@@ -288,6 +288,25 @@ TEST_F(EditorSelE2e, ChoosingVimSwapsTheDllsAndTheNextOpenStartsIt) {
   ASSERT_TRUE(app().Close());
 }
 
+TEST_F(EditorSelE2e, PluginOfAnotherEditorIsReportedOutOfSyncAndStillOpens) {
+  tree_->Write("s.txt", kFile);
+  vxreg::SetDword("Default Text Editor", 3);  // VIM, but VXEditor.dll is the built-in editor's
+  StartAndSearch("needle");
+  ClickLine(1, true);
+  TSeenBox box;
+  ASSERT_TRUE(app().AnswerBox("Vextrace", IDOK, &box));
+  EXPECT_EQ(box.text.rfind("The editor DLLs are out of sync. Vextrace thinks it should be using the VIM DLL (VXVim.dll), "
+                           "but the current editor DLL (VXEditor.dll) is for Built-in editor.",
+                           0),
+            0u)
+      << box.text;
+  EXPECT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000));
+  ClickLine(3, true);  // reported once only
+  Sleep(500);
+  EXPECT_EQ(app().FindBox(), nullptr);
+  ASSERT_TRUE(app().Close());
+}
+
 TEST_F(EditorSelE2e, SwapAfterTheBuiltInEditorWasUsedNeedsARestart) {
   tree_->Write("d.txt", kFile);
   std::string fake = dir_ + "\\vx_fake_editor.exe";
