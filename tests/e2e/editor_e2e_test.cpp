@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "EditorSel.h"  // the dialog's control numbers
 #include "MainIds.h"
@@ -169,6 +170,30 @@ TEST_F(EditorE2e, NamesOnlyRunOpensTheFileAtItsFirstMatchLine) {
   DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
   EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, LOWORD(sel), 0), 1);
   EXPECT_EQ(LOWORD(sel), HIWORD(sel));  // nothing marked: nothing selected
+  EXPECT_EQ(app().FindBox(), nullptr);
+  ASSERT_TRUE(app().Close());
+}
+
+TEST_F(EditorE2e, ErrorNoticeAndSummaryLinesCopyAndOpenNothing) {
+  tree_->Write("bin.txt", std::string("needle \x01\x02 binary\n"));
+  ASSERT_TRUE(app().Start(tree_->Path()));
+  Sleep(300);
+  app().SetText(idcSearchString, "needle");
+  app().SetText(idcFileSpec, "*.txt");
+  app().SetText(idcStartDirs, tree_->Path());
+  app().PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app().WaitRunEnd());
+  std::vector<std::string> lines = app().Lines();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  ASSERT_EQ(lines[0][0], 5);  // the file is not text
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    SetClipboard("before");
+    ClickLine(i, true);
+    EXPECT_EQ(Clipboard(), "before");
+  }
+  Sleep(300);
+  EXPECT_EQ(EditorWindow(), nullptr);
   EXPECT_EQ(app().FindBox(), nullptr);
   ASSERT_TRUE(app().Close());
 }
