@@ -258,7 +258,7 @@ class EditorSelE2e : public EditorE2e {
       return dlg && IsWindowVisible(dlg);
     };
     for (int id : {static_cast<int>(cmdOptionsEditor), 0x9005}) {
-      app().Command(id);
+      PostMessageA(app().Main(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
       if (VxDriver::WaitFor(shown, 3000)) break;
     }
     return dlg;
