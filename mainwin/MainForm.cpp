@@ -314,8 +314,14 @@ void TMainFrm::Layout() {
 }
 
 void TMainFrm::DeleteParkedEditor() {
-  if (GetFileAttributesA(kParkedEditor) == INVALID_FILE_ATTRIBUTES) return;
-  if (!DeleteFileA(kParkedEditor))
+  // The editor selection parks a plug-in beside the program, where every plug-in lives.
+  char parked[MAX_PATH + 16];
+  DWORD n = GetModuleFileNameA(nullptr, parked, MAX_PATH);
+  char* slash = n > 0 && n < MAX_PATH ? std::strrchr(parked, '\\') : nullptr;
+  if (!slash) return;
+  std::strcpy(slash + 1, kParkedEditor);
+  if (GetFileAttributesA(parked) == INVALID_FILE_ATTRIBUTES) return;
+  if (!DeleteFileA(parked))
     ReportSysError("Could not delete the temporary editor DLL \"%s\". Please delete it manually from the %s "
                    "directory",
                    kParkedEditor, kProduct);

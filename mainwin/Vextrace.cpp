@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "EditorHooks.h"
 #include "FileUtil.h"
 #include "Htmlhlp.h"
 #include "MainForm.h"
@@ -26,6 +27,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vx::Application().SetTitle(kAppTitle);
     InstallReplaceDialog();
     MainFrmHooks.PickLocation = &btnDirClick;
+    InstallEditorHooks();
     mainForm = new TMainFrm();
     vx::Application().MainForm = mainForm;
     vx::Application().Run();

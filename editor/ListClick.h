@@ -1,0 +1,50 @@
+// Clicks on the output list: a click copies the line (a location line: the file path), a
+// double-click opens the file at the line in the default editor with the marked text selected
+// and puts the run's key text on the clipboard.
+//
+// The work is done on a TListContext, so it runs without a window; the main window's handlers
+// (InstallListHandlers) fill one from TMainFrm.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+struct TListContext {
+  // Text of list item index (kind byte first); false for an index outside the list.
+  std::function<bool(int index, std::string& text)> Item;
+  int Selected = -1;                  // selected item, -1 for none
+  char* LineText = nullptr;           // the parsed text (cut to LineTextSize - 1 bytes)
+  int LineTextSize = 0;
+  unsigned* LineNo = nullptr;         // line number of the last location line parsed
+  int* HighlightCol = nullptr;        // marked text found last (length 0: not found yet)
+  int* HighlightLen = nullptr;
+  unsigned Options = 0;               // option bits of the run's seeker
+  bool OwnSeeker = true;              // the list comes from a search run (not a replace run)
+  std::string KeyText;                // the run's key text
+  HWND Owner = nullptr;               // clipboard owner and editor's parent
+  int HighlightItem = -1;             // list item the highlight was taken from
+  std::string ClipText;               // what the last parse put on the clipboard
+};
+
+// Parses item index into LineText, the line number and the highlight; puts the text on the
+// clipboard unless it is empty.
+void ParseListLine(TListContext& c, int index);
+// Sets the highlight from a marked line (text, or item index when text is null).
+void FindMarkedText(TListContext& c, int index, const char* text);
+void OnLineListClick(TListContext& c);
+// The open request; by default OpenInEditor.
+using TOpenRequest = std::function<bool(HWND, const char* file, const char* key, unsigned options, int line,
+                                        int column, int length)>;
+void OnLineListDblClick(TListContext& c, const TOpenRequest& open);
+
+// A match listed in excerpts of a long line: maps the column of the marked text in the excerpt
+// (listed, kind byte first) to its column in the real line lineNo of file. Unchanged when the
+// line is short enough to be listed whole, or cannot be read.
+void MapExcerptColumn(const char* file, unsigned lineNo, const std::string& listed, int& column, int& length);
+
+// Puts text on the clipboard (CF_TEXT); false when the clipboard cannot be had.
+bool PutClipboardText(HWND owner, const std::string& text);
+
+// Connects the main window's list handlers.
+void InstallListHandlers();
