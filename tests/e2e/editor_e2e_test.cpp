@@ -249,18 +249,14 @@ class EditorSelE2e : public EditorE2e {
     return GetFileAttributesA((dir_ + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   HWND OpenDialog() {
-    // Options | Choose text editor. The menu sends the action's command: cmdOptionsEditor where
-    // the action list uses the stable numbers, else its own (0x9000 on, in the order the main
-    // window makes its actions; this one is the sixth).
+    // Options | Choose text editor, by its shortcut Ctrl+E typed into the main window.
     HWND dlg = nullptr;
     auto shown = [&] {
       dlg = FindWindowA(nullptr, "Choose a default text editor");
       return dlg && IsWindowVisible(dlg);
     };
-    for (int id : {static_cast<int>(cmdOptionsEditor), 0x9005}) {
-      PostMessageA(app().Main(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
-      if (VxDriver::WaitFor(shown, 3000)) break;
-    }
+    EXPECT_TRUE(app().TypeKey(app().Main(), 'E', VxDriver::kCtrl)) << "main window not in the foreground";
+    VxDriver::WaitFor(shown, 5000);
     return dlg;
   }
   static HWND Child(HWND dlg, const char* text) {
