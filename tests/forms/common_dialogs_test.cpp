@@ -1,0 +1,173 @@
+// The common-dialog wrappers (through a replaced table: no real dialog ever opens) and the
+// per-control colours.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "CommonDialogs.h"
+#include "FormsTestUtil.h"
+
+using namespace vx;
+
+namespace {
+
+// What the fakes saw, and what they answer.
+struct Seen {
+  CHOOSECOLORA colour{};
+  CHOOSEFONTA font{};
+  LOGFONTA fontIn{};
+  OPENFILENAMEA save{};
+  std::string filter, initialName;
+  PRINTDLGA print{};
+  BOOL answer = TRUE;
+} seen;
+
+BOOL WINAPI FakeColour(CHOOSECOLORA* cc) {
+  seen.colour = *cc;
+  if (seen.answer) cc->rgbResult = 0x00123456;
+  return seen.answer;
+}
+
+BOOL WINAPI FakeFont(CHOOSEFONTA* cf) {
+  seen.font = *cf;
+  seen.fontIn = *cf->lpLogFont;
+  if (seen.answer) {
+    lstrcpyA(cf->lpLogFont->lfFaceName, "Courier New");
+    cf->lpLogFont->lfHeight = -20;
+  }
+  return seen.answer;
+}
+
+BOOL WINAPI FakeSave(OPENFILENAMEA* ofn) {
+  seen.save = *ofn;
+  const char* p = ofn->lpstrFilter;
+  seen.filter.clear();
+  while (*p) {  // the parts up to the double zero, shown with bars again
+    seen.filter += p;
+    seen.filter += '|';
+    p += std::strlen(p) + 1;
+  }
+  seen.initialName = ofn->lpstrFile;
+  if (seen.answer) lstrcpyA(ofn->lpstrFile, "C:\\out\\list.rtf");
+  return seen.answer;
+}
+
+BOOL WINAPI FakePrint(PRINTDLGA* pd) {
+  seen.print = *pd;
+  if (seen.answer) pd->hDC = CreateCompatibleDC(nullptr);
+  return seen.answer;
+}
+
+class CommonDialogsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    formstest::InitOnce();
+    seen = Seen();
+    fake_.Table().ChooseColor = &FakeColour;
+    fake_.Table().ChooseFont = &FakeFont;
+    fake_.Table().GetSaveFileName = &FakeSave;
+    fake_.Table().PrintDlg = &FakePrint;
+  }
+  TCommonDialogsOverride fake_;
+};
+
+TEST_F(CommonDialogsTest, ColourDialogIsPresetAndAnswersOnlyOnOk) {
+  COLORREF c = 0x0000FF;
+  ASSERT_TRUE(SelectColour(nullptr, c));
+  EXPECT_EQ(0x0000FFu, seen.colour.rgbResult);
+  EXPECT_EQ(DWORD(CC_RGBINIT | CC_FULLOPEN | CC_SOLIDCOLOR), seen.colour.Flags);
+  EXPECT_NE(nullptr, seen.colour.lpCustColors);
+  EXPECT_EQ(0x00123456u, c);
+
+  seen.answer = FALSE;
+  COLORREF kept = 0xFF0000;
+  EXPECT_FALSE(SelectColour(nullptr, kept));
+  EXPECT_EQ(0xFF0000u, kept);
+}
+
+TEST_F(CommonDialogsTest, FontDialogStartsFromTheFontAndHasNoEffectsUnlessAsked) {
+  LOGFONTA lf{};
+  lstrcpyA(lf.lfFaceName, "Arial");
+  lf.lfHeight = -12;
+  ASSERT_TRUE(SelectFont(nullptr, lf));
+  EXPECT_STREQ("Arial", seen.fontIn.lfFaceName);
+  EXPECT_EQ(-12, seen.fontIn.lfHeight);
+  EXPECT_EQ(DWORD(CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT), seen.font.Flags);
+  EXPECT_STREQ("Courier New", lf.lfFaceName);
+  EXPECT_EQ(-20, lf.lfHeight);
+
+  seen.answer = FALSE;
+  LOGFONTA kept = lf;
+  EXPECT_FALSE(SelectFont(nullptr, kept, CF_EFFECTS));
+  EXPECT_TRUE(seen.font.Flags & CF_EFFECTS);
+  EXPECT_STREQ("Courier New", kept.lfFaceName);
+}
+
+TEST_F(CommonDialogsTest, SaveDialogGetsZeroSeparatedFilterAndReturnsThePath) {
+  std::string path = "start.txt";
+  ASSERT_TRUE(SelectSaveFile(nullptr, path, "Text files (*.txt)|*.txt|All files (*.*)|*.*", "txt"));
+  EXPECT_EQ("Text files (*.txt)|*.txt|All files (*.*)|*.*|", seen.filter);
+  EXPECT_EQ("start.txt", seen.initialName);
+  EXPECT_STREQ("txt", seen.save.lpstrDefExt);
+  EXPECT_EQ(1u, seen.save.nFilterIndex);
+  EXPECT_FALSE(seen.save.Flags & OFN_OVERWRITEPROMPT);  // no question: the caller asked for none
+  EXPECT_EQ("C:\\out\\list.rtf", path);
+
+  seen.answer = FALSE;
+  std::string kept = "x";
+  EXPECT_FALSE(SelectSaveFile(nullptr, kept, "All|*.*", nullptr));
+  EXPECT_EQ("x", kept);
+}
+
+TEST_F(CommonDialogsTest, PrintDialogGivesTheDcOnlyOnOk) {
+  HDC dc = SelectPrinter(nullptr);
+  ASSERT_NE(nullptr, dc);
+  EXPECT_TRUE(seen.print.Flags & PD_RETURNDC);
+  DeleteDC(dc);
+  seen.answer = FALSE;
+  EXPECT_EQ(nullptr, SelectPrinter(nullptr));
+}
+
+TEST_F(CommonDialogsTest, OverridePutsThePreviousTableBack) {
+  auto before = CommonDialogs().ChooseColor;
+  {
+    TCommonDialogsOverride inner;
+    EXPECT_NE(&FakeColour, inner.Table().ChooseColor);  // starts from the system's, not the outer fake
+    inner.Table().ChooseColor = nullptr;
+  }
+  EXPECT_EQ(before, CommonDialogs().ChooseColor);
+}
+
+TEST(ControlColours, ColourMessagesOfKnownControlsGetTheirColoursAndBrush) {
+  formstest::InitOnce();
+  HWND edit = CreateWindowExA(0, "EDIT", "x", WS_POPUP | ES_READONLY, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExA(0, "EDIT", "y", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(edit);
+  TControlColours colours;
+  colours.Set(edit, 0x0000FF, 0xC0C0C0);
+  LRESULT result = 0;
+  for (UINT msg : {WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC}) {
+    SetTextColor(dc, 0);
+    ASSERT_TRUE(colours.Handle(msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit), result));
+    EXPECT_EQ(0x0000FFu, GetTextColor(dc));
+    EXPECT_EQ(0xC0C0C0u, GetBkColor(dc));
+    LOGBRUSH lb{};
+    GetObjectA(reinterpret_cast<HBRUSH>(result), sizeof lb, &lb);
+    EXPECT_EQ(0xC0C0C0u, lb.lbColor);
+  }
+  colours.SetBack(edit, 0x00FF00);
+  ASSERT_TRUE(colours.Handle(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit), result));
+  LOGBRUSH lb{};
+  GetObjectA(reinterpret_cast<HBRUSH>(result), sizeof lb, &lb);
+  EXPECT_EQ(0x00FF00u, lb.lbColor);
+  EXPECT_EQ(0x0000FFu, colours.Text(edit));  // the text colour stayed
+  EXPECT_FALSE(colours.Handle(WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(other), result));
+  EXPECT_FALSE(colours.Handle(WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit), result));
+  ReleaseDC(edit, dc);
+  DestroyWindow(edit);
+  DestroyWindow(other);
+}
+
+}  // namespace
