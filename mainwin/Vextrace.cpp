@@ -9,6 +9,7 @@
 #include "Htmlhlp.h"
 #include "MainForm.h"
 #include "MsgBox.h"
+#include "OutputCommands.h"
 #include "ProcUtil.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -19,6 +20,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // No framework help file: every topic goes through ShowHelpTopic.
     InitHelp();
     vx::Application().SetTitle(kAppTitle);
+    InstallOutputCommands();
     mainForm = new TMainFrm();
     vx::Application().MainForm = mainForm;
     vx::Application().Run();
