@@ -22,7 +22,7 @@ bool SelectFont(HWND owner, LOGFONTA& font, DWORD flags) {
   cf.hwndOwner = owner;
   cf.lpLogFont = &work;
   cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | flags;
-  if (!CommonDialogs().ChooseFont(&cf)) return false;
+  if (!CommonDialogs().FontDialog(&cf)) return false;
   font = work;
   return true;
 }
@@ -36,7 +36,7 @@ bool SelectColour(HWND owner, COLORREF& colour, DWORD flags) {
   cc.rgbResult = colour;
   cc.lpCustColors = custom;
   cc.Flags = CC_RGBINIT | flags;
-  if (!CommonDialogs().ChooseColor(&cc)) return false;
+  if (!CommonDialogs().ColourDialog(&cc)) return false;
   colour = cc.rgbResult & 0x00FFFFFF;
   return true;
 }
@@ -59,7 +59,7 @@ bool SelectSaveFile(HWND owner, std::string& path, const char* filter, const cha
   ofn.nMaxFile = MAX_PATH;
   ofn.lpstrDefExt = defaultExt;
   ofn.Flags = flags | OFN_EXPLORER | OFN_HIDEREADONLY;
-  if (!CommonDialogs().GetSaveFileName(&ofn)) return false;
+  if (!CommonDialogs().SaveDialog(&ofn)) return false;
   path = name.data();
   return true;
 }
@@ -70,7 +70,7 @@ HDC SelectPrinter(HWND owner, DWORD flags) {
   pd.hwndOwner = owner;
   pd.Flags = PD_RETURNDC | flags;
   pd.nCopies = 1;
-  BOOL ok = CommonDialogs().PrintDlg(&pd);
+  BOOL ok = CommonDialogs().PrintDialog(&pd);
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   if (!ok) {

@@ -5,7 +5,7 @@
 // CommonDialogs() holds the system functions they call; a test swaps in its own with a
 // TCommonDialogsOverride, so that no test ever waits on a real dialog:
 //   vx::TCommonDialogsOverride fake;
-//   fake.Table().ChooseColor = [](CHOOSECOLORA* cc) { cc->rgbResult = 0xFF; return TRUE; };
+//   fake.Table().ColourDialog = [](CHOOSECOLORA* cc) { cc->rgbResult = 0xFF; return TRUE; };
 #pragma once
 #include <windows.h>
 #include <commdlg.h>
@@ -17,11 +17,12 @@
 
 namespace vx {
 
+// (The members are not named after the functions: <commdlg.h> makes those names macros.)
 struct TCommonDialogTable {
-  BOOL(WINAPI* ChooseFont)(CHOOSEFONTA*) = ChooseFontA;
-  BOOL(WINAPI* ChooseColor)(CHOOSECOLORA*) = ChooseColorA;
-  BOOL(WINAPI* GetSaveFileName)(OPENFILENAMEA*) = GetSaveFileNameA;
-  BOOL(WINAPI* PrintDlg)(PRINTDLGA*) = PrintDlgA;
+  BOOL(WINAPI* FontDialog)(CHOOSEFONTA*) = ::ChooseFontA;
+  BOOL(WINAPI* ColourDialog)(CHOOSECOLORA*) = ::ChooseColorA;
+  BOOL(WINAPI* SaveDialog)(OPENFILENAMEA*) = ::GetSaveFileNameA;
+  BOOL(WINAPI* PrintDialog)(PRINTDLGA*) = ::PrintDlgA;
 };
 
 // The table in use.

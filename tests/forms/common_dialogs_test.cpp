@@ -65,10 +65,10 @@ class CommonDialogsTest : public testing::Test {
   void SetUp() override {
     formstest::InitOnce();
     seen = Seen();
-    fake_.Table().ChooseColor = &FakeColour;
-    fake_.Table().ChooseFont = &FakeFont;
-    fake_.Table().GetSaveFileName = &FakeSave;
-    fake_.Table().PrintDlg = &FakePrint;
+    fake_.Table().ColourDialog = &FakeColour;
+    fake_.Table().FontDialog = &FakeFont;
+    fake_.Table().SaveDialog = &FakeSave;
+    fake_.Table().PrintDialog = &FakePrint;
   }
   TCommonDialogsOverride fake_;
 };
@@ -130,14 +130,19 @@ TEST_F(CommonDialogsTest, PrintDialogGivesTheDcOnlyOnOk) {
   EXPECT_EQ(nullptr, SelectPrinter(nullptr));
 }
 
-TEST_F(CommonDialogsTest, OverridePutsThePreviousTableBack) {
-  auto before = CommonDialogs().ChooseColor;
+TEST_F(CommonDialogsTest, OverrideStartsFromTheSystemsDialogsAndPutsThePreviousTableBack) {
+  HMODULE dlls = GetModuleHandleA("comdlg32.dll");
+  ASSERT_NE(nullptr, dlls);
   {
     TCommonDialogsOverride inner;
-    EXPECT_NE(&FakeColour, inner.Table().ChooseColor);  // starts from the system's, not the outer fake
-    inner.Table().ChooseColor = nullptr;
+    TCommonDialogTable& t = inner.Table();
+    EXPECT_EQ(reinterpret_cast<void*>(t.FontDialog), reinterpret_cast<void*>(GetProcAddress(dlls, "ChooseFontA")));
+    EXPECT_EQ(reinterpret_cast<void*>(t.ColourDialog), reinterpret_cast<void*>(GetProcAddress(dlls, "ChooseColorA")));
+    EXPECT_EQ(reinterpret_cast<void*>(t.SaveDialog), reinterpret_cast<void*>(GetProcAddress(dlls, "GetSaveFileNameA")));
+    EXPECT_EQ(reinterpret_cast<void*>(t.PrintDialog), reinterpret_cast<void*>(GetProcAddress(dlls, "PrintDlgA")));
+    t.ColourDialog = nullptr;
   }
-  EXPECT_EQ(before, CommonDialogs().ChooseColor);
+  EXPECT_EQ(&FakeColour, CommonDialogs().ColourDialog);
 }
 
 TEST(ControlColours, ColourMessagesOfKnownControlsGetTheirColoursAndBrush) {

@@ -49,8 +49,8 @@ class OutListTest : public testing::Test {
     formstest::InitOnce();
     formstest::DeleteTestKey(kRel);
     nextFont = LOGFONTA{};
-    fake_.Table().ChooseColor = &PickColour;
-    fake_.Table().ChooseFont = &PickFont;
+    fake_.Table().ColourDialog = &PickColour;
+    fake_.Table().FontDialog = &PickFont;
     formFont_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   }
   void TearDown() override { formstest::DeleteTestKey(kRel); }
@@ -146,7 +146,7 @@ TEST_F(OutListTest, ColourButtonsRecolourTheirSamples) {
   EXPECT_EQ(0x0000AAu, dlg.SampleText(dlg.edNormalText));
   EXPECT_EQ(0x0000AAu, dlg.SampleText(dlg.edBackgrdCol));  // the background sample shows normal text
   EXPECT_EQ(0xFF0000u, dlg.SampleText(dlg.edLocLine));
-  fake_.Table().ChooseColor = &CancelColour;
+  fake_.Table().ColourDialog = &CancelColour;
   dlg.btnLocLineCol->Click();
   EXPECT_EQ(0xFF0000u, dlg.WorkingColours().LocationLine);
 }

@@ -274,7 +274,7 @@ class SaveFormatTest : public testing::Test {
   void SetUp() override {
     formstest::InitOnce();
     RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Marrowfen\\Vextrace", "SaveFileAsRichText");
-    fake_.Table().GetSaveFileName = &FakeSave;
+    fake_.Table().SaveDialog = &FakeSave;
     saveCancel = false;
   }
   void TearDown() override {
