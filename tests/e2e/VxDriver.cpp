@@ -92,6 +92,17 @@ bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
   return ok && main_ != nullptr;
 }
 
+bool VxDriver::WaitMain(DWORD timeoutMs) {
+  DWORD pid = pi_.dwProcessId;
+  bool ok = WaitFor(
+      [&] {
+        main_ = FindTopWindow(pid, "TMainFrm", nullptr, true);
+        return main_ != nullptr || !Running();
+      },
+      timeoutMs);
+  return ok && main_ != nullptr;
+}
+
 bool VxDriver::Launch(const std::string& workDir) {
   Kill();
   std::string exe = ExeDir() + "Vextrace.exe";
