@@ -42,7 +42,7 @@ bool SelectColour(HWND owner, COLORREF& colour, DWORD flags) {
 }
 
 bool SelectSaveFile(HWND owner, std::string& path, const char* filter, const char* defaultExt, DWORD flags,
-                    int filterIndex) {
+                    int filterIndex, const char* title) {
   // The dialog wants its filter parts separated by zero bytes and ended by two.
   std::string parts(filter ? filter : "");
   for (char& c : parts)
@@ -58,19 +58,32 @@ bool SelectSaveFile(HWND owner, std::string& path, const char* filter, const cha
   ofn.lpstrFile = name.data();
   ofn.nMaxFile = MAX_PATH;
   ofn.lpstrDefExt = defaultExt;
+  ofn.lpstrTitle = title;
   ofn.Flags = flags | OFN_EXPLORER | OFN_HIDEREADONLY;
   if (!CommonDialogs().SaveDialog(&ofn)) return false;
   path = name.data();
   return true;
 }
 
-HDC SelectPrinter(HWND owner, DWORD flags) {
+// The output port of the printer chosen in a print dialog.
+static std::string PortOf(HGLOBAL devNames) {
+  std::string port;
+  if (!devNames) return port;
+  if (const auto* dn = static_cast<const DEVNAMES*>(GlobalLock(devNames))) {
+    port = reinterpret_cast<const char*>(dn) + dn->wOutputOffset;
+    GlobalUnlock(devNames);
+  }
+  return port;
+}
+
+HDC SelectPrinter(HWND owner, DWORD flags, bool* toFile) {
   PRINTDLGA pd{};
   pd.lStructSize = sizeof pd;
   pd.hwndOwner = owner;
   pd.Flags = PD_RETURNDC | flags;
   pd.nCopies = 1;
   BOOL ok = CommonDialogs().PrintDialog(&pd);
+  if (toFile) *toFile = ok && ((pd.Flags & PD_PRINTTOFILE) || lstrcmpiA(PortOf(pd.hDevNames).c_str(), "FILE:") == 0);
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   if (!ok) {

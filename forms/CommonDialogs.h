@@ -53,11 +53,12 @@ bool SelectColour(HWND owner, COLORREF& colour, DWORD flags = CC_FULLOPEN | CC_S
 // Save dialog. filter is "Name|*.ext|Name|*.*" (bars between the parts); path gives the
 // initial name and receives the choice. True on OK.
 bool SelectSaveFile(HWND owner, std::string& path, const char* filter, const char* defaultExt,
-                    DWORD flags = 0, int filterIndex = 1);
+                    DWORD flags = 0, int filterIndex = 1, const char* title = nullptr);
 
 // Print dialog; on OK the device context of the chosen printer (the caller deletes it), else
-// null. The PRINTDLGA flags given are added to PD_RETURNDC.
-HDC SelectPrinter(HWND owner, DWORD flags = 0);
+// null. The PRINTDLGA flags given are added to PD_RETURNDC. toFile, when given, tells whether
+// the output goes to a file: "Print to file" was ticked or the printer's port is FILE:.
+HDC SelectPrinter(HWND owner, DWORD flags = 0, bool* toFile = nullptr);
 
 // Text and background colours of single controls (edits, read-only edits, labels), for a form
 // whose WndProc passes WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC to Handle first.

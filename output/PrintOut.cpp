@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CommonDialogs.h"
+#include "ErrorReport.h"
 #include "FileFmtForm.h"
 #include "MainForm.h"
 #include "TextSeek.h"
@@ -162,13 +163,27 @@ int PrintPages(TPageSink& sink, const TPrintSource& src, const TPageGeometry& pa
 }
 
 bool PrintOutputList(HWND owner, const TPrintSource& src) {
-  HDC dc = vx::SelectPrinter(owner);
+  bool toFile = false;
+  HDC dc = vx::SelectPrinter(owner, 0, &toFile);
   if (!dc) return false;
+  // Output to a file: the user names it, as the system's "Print to file" asks for.
+  std::string output;
+  if (toFile) {
+    if (!vx::SelectSaveFile(owner, output, "Printer files (*.prn)|*.prn|PostScript files (*.ps)|*.ps|All files (*.*)|*.*",
+                            "prn", OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, 1, "Print to File")) {
+      DeleteDC(dc);
+      return false;
+    }
+    DeleteFileA(output.c_str());  // confirmed above; some spoolers append instead of replacing
+  }
   DOCINFOA doc{};
   doc.cbSize = sizeof doc;
   doc.lpszDocName = src.SearchHeader.c_str();
+  doc.lpszOutput = toFile ? output.c_str() : nullptr;
   bool ok = StartDocA(dc, &doc) > 0;
-  if (ok) {
+  if (!ok) {
+    ReportSysError("%s could not start the print job", "Vextrace");
+  } else {
     TJobSink sink(dc);
     PrintPages(sink, src, TPageGeometry::Of(dc));
     ok = EndDoc(dc) > 0;

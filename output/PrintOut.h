@@ -48,8 +48,8 @@ void PrintPageFooter(HDC dc, int page, const RECT& rect);
 // before the span (shown as "..."), so that the match stays on the page.
 std::string FitLineToPage(HDC dc, const std::string& item, HFONT normal, int width);
 
-// The whole job: print dialog, then the pages on the chosen printer. False when cancelled or
-// the job failed.
+// The whole job: print dialog (and, for output to a file, the file's name), then the pages on
+// the chosen printer. False when cancelled or the job failed.
 bool PrintOutputList(HWND owner, const TPrintSource& src);
 
 class TMainFrm;

@@ -335,4 +335,143 @@ TEST_F(SaveE2e, ReadOnlyTargetIsReportedAndKept) {
   ASSERT_TRUE(app_.Close());
 }
 
+// A PostScript printer on the port FILE:, the default printer of the test prefix.
+bool InstallFilePrinter() {
+  std::string ppd = VxDriver::ExeDir() + "vx-file-printer.ppd";
+  DRIVER_INFO_3A di{};
+  di.cVersion = 3;
+  di.pName = const_cast<char*>("Wine PostScript Driver");
+  di.pDriverPath = const_cast<char*>("wineps.drv");
+  di.pDataFile = &ppd[0];
+  di.pConfigFile = const_cast<char*>("wineps.drv");
+  di.pDefaultDataType = const_cast<char*>("RAW");
+  AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY);
+  PRINTER_INFO_2A pi{};
+  pi.pPrinterName = const_cast<char*>("VxFilePS");
+  pi.pPortName = const_cast<char*>("FILE:");
+  pi.pDriverName = const_cast<char*>("Wine PostScript Driver");
+  pi.pPrintProcessor = const_cast<char*>("WinPrint");
+  pi.pDatatype = const_cast<char*>("RAW");
+  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
+  if (h) ClosePrinter(h);
+  return SetDefaultPrinterA("VxFilePS") != FALSE;
+}
+
+// Runs a Linux command line through the shell and returns what it wrote to outFile (the Unix
+// name of outFile is unixOut). A Unix process's handle may signal before it has ended, so the
+// shell leaves a marker file when the command is done.
+std::string RunUnix(const std::string& command, const std::string& unixOut, const std::string& outFile) {
+  const std::string marker = outFile + ".done";
+  DeleteFileA(marker.c_str());
+  std::string cmd = "/bin/sh -c \"" + command + "; touch " + unixOut + ".done\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "<not started>";
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  VxDriver::WaitFor([&] { return GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);
+  DeleteFileA(marker.c_str());
+  return ReadAll(outFile);
+}
+
+class PrintE2e : public OutputE2e {
+ protected:
+  void SetUp() override {
+    OutputE2e::SetUp();
+    ASSERT_TRUE(InstallFilePrinter());
+  }
+  void TearDown() override {
+    OutputE2e::TearDown();
+    for (const std::string& f : files_) DeleteFileA(f.c_str());
+  }
+  // Ctrl+P, OK in the print dialog, a file name for the printer's output; returns the text of
+  // the pages as Ghostscript reads it.
+  std::string PrintPages(const char* tag) {
+    EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'P'));
+    HWND print = WaitWindow("Print");
+    EXPECT_NE(nullptr, print);
+    if (!print) return "";
+    Sleep(500);
+    Click(print, IDOK);
+    EXPECT_TRUE(WaitGone(print));
+    HWND save = WaitWindow("Print to File");
+    EXPECT_NE(nullptr, save);
+    if (!save) return "";
+    const std::string base = std::string("vxprint-") + tag + "-" + std::to_string(GetCurrentProcessId());
+    ps_ = "/tmp/" + base + ".ps";
+    const std::string ps = "Z:\\tmp\\" + base + ".ps";
+    files_ = {ps, "Z:\\tmp\\" + base + ".txt"};
+    HWND name = GetDlgItem(save, 0x47c);
+    if (!name) name = GetDlgItem(save, 0x480);
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ps.c_str()));
+    Click(save, IDOK);
+    EXPECT_TRUE(WaitGone(save));
+    EXPECT_TRUE(VxDriver::WaitFor([&] { return ReadAll(ps).find("%%EOF") != std::string::npos; }, 30000));
+    std::string text = RunUnix("/usr/bin/gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=/tmp/" + base +
+                                   ".txt " + ps_,
+                               "/tmp/" + base + ".txt", files_[1]);
+    // The PostScript fonts' blanks and hyphens come back as no-break spaces and soft hyphens.
+    for (size_t at; (at = text.find("\xC2\xAD")) != std::string::npos;) text.replace(at, 2, "-");
+    for (size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+  }
+  std::string ps_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(PrintE2e, ShortListPrintsOnePageWithHeadingAndFooter) {
+  StartWithList();
+  std::string text = PrintPages("short");
+  size_t heading = text.find("Vextrace - search for \"foo\" (");
+  size_t options = text.find("(Options: CaseSensitive Y, WholeWord N, FilenameOnly N, Wildcards N)");
+  size_t first = text.find(file_ + ", Line No 1");
+  size_t match = text.find("foo = 1");  // (the font maps the semicolon to a look-alike)
+  size_t summary = text.find("----3 match(es) found in 1 file(s). 1 file(s) searched----");
+  size_t footer = text.find("Page 1");
+  EXPECT_LT(heading, options) << text;
+  EXPECT_LT(options, first) << text;
+  EXPECT_LT(first, match) << text;
+  EXPECT_LT(match, summary) << text;
+  EXPECT_LT(summary, footer) << text;
+  EXPECT_EQ(std::string::npos, text.find("Page 2")) << text;
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(PrintE2e, LongListBreaksIntoPagesEachWithItsFooter) {
+  std::string body;
+  for (int i = 1; i <= 120; ++i) body += "line " + std::to_string(i) + " foo\r\n";
+  file_ = tree_->Write("src\\long.txt", body);
+  ASSERT_TRUE(app_.Start(tree_->Path()));
+  Sleep(300);
+  app_.SetText(idcSearchString, "foo");
+  app_.SetText(idcFileSpec, "*.txt");
+  app_.SetText(idcStartDirs, tree_->Path() + "\\src");
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  std::string text = PrintPages("long");
+  const std::string doc = ReadAll("Z:" + ps_);
+  int pages = 0;
+  for (size_t at = 0; (at = doc.find("%%Page:", at)) != std::string::npos; ++at) ++pages;
+  ASSERT_GE(pages, 2) << "242 list lines need more than one page";
+  size_t last = 0;
+  for (int p = 1; p <= pages; ++p) {
+    size_t at = text.find("Page " + std::to_string(p), last);
+    ASSERT_NE(std::string::npos, at) << "footer of page " << p << "\n" << text;
+    last = at;
+  }
+  EXPECT_EQ(std::string::npos, text.find("Page " + std::to_string(pages + 1)));
+  // Every line once, in order, with the heading only at the top of page 1.
+  size_t prev = 0;
+  for (int i = 1; i <= 120; ++i) {
+    size_t at = text.find("line " + std::to_string(i) + " foo", prev);
+    ASSERT_NE(std::string::npos, at) << i;
+    prev = at;
+  }
+  size_t heading = text.find("Vextrace - search for");
+  EXPECT_EQ(std::string::npos, text.find("Vextrace - search for", heading + 1));
+  ASSERT_TRUE(app_.Close());
+}
+
 }  // namespace
