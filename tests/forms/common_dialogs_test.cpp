@@ -54,10 +54,28 @@ BOOL WINAPI FakeSave(OPENFILENAMEA* ofn) {
   return seen.answer;
 }
 
+// The answer's flags and output port (as the dialog's DEVNAMES names it).
+DWORD printFlags = 0;
+const char* printPort = "LPT1:";
+
 BOOL WINAPI FakePrint(PRINTDLGA* pd) {
   seen.print = *pd;
-  if (seen.answer) pd->hDC = CreateCompatibleDC(nullptr);
-  return seen.answer;
+  if (!seen.answer) return FALSE;
+  pd->hDC = CreateCompatibleDC(nullptr);
+  pd->Flags |= printFlags;
+  const char driver[] = "winspool", device[] = "Test printer";
+  const size_t size = sizeof(DEVNAMES) + sizeof driver + sizeof device + std::strlen(printPort) + 1;
+  pd->hDevNames = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  auto* dn = static_cast<DEVNAMES*>(GlobalLock(pd->hDevNames));
+  char* base = reinterpret_cast<char*>(dn);
+  dn->wDriverOffset = sizeof(DEVNAMES);
+  dn->wDeviceOffset = static_cast<WORD>(dn->wDriverOffset + sizeof driver);
+  dn->wOutputOffset = static_cast<WORD>(dn->wDeviceOffset + sizeof device);
+  std::strcpy(base + dn->wDriverOffset, driver);
+  std::strcpy(base + dn->wDeviceOffset, device);
+  std::strcpy(base + dn->wOutputOffset, printPort);
+  GlobalUnlock(pd->hDevNames);
+  return TRUE;
 }
 
 class CommonDialogsTest : public testing::Test {
@@ -114,11 +132,39 @@ TEST_F(CommonDialogsTest, SaveDialogGetsZeroSeparatedFilterAndReturnsThePath) {
   EXPECT_EQ(1u, seen.save.nFilterIndex);
   EXPECT_FALSE(seen.save.Flags & OFN_OVERWRITEPROMPT);  // no question: the caller asked for none
   EXPECT_EQ("C:\\out\\list.rtf", path);
+  EXPECT_EQ(nullptr, seen.save.lpstrTitle);
+  SelectSaveFile(nullptr, path, "All|*.*", "prn", OFN_OVERWRITEPROMPT, 1, "Print to File");
+  EXPECT_STREQ("Print to File", seen.save.lpstrTitle);
+  EXPECT_TRUE(seen.save.Flags & OFN_OVERWRITEPROMPT);
 
   seen.answer = FALSE;
   std::string kept = "x";
   EXPECT_FALSE(SelectSaveFile(nullptr, kept, "All|*.*", nullptr));
   EXPECT_EQ("x", kept);
+}
+
+TEST_F(CommonDialogsTest, PrintDialogTellsWhenTheOutputGoesToAFile) {
+  struct {
+    DWORD flags;
+    const char* port;
+    bool toFile;
+  } cases[] = {
+      {0, "LPT1:", false},
+      {PD_PRINTTOFILE, "LPT1:", true},  // "Print to file" ticked
+      {0, "FILE:", true},               // a printer whose port is a file
+      {0, "file:", true},
+  };
+  for (const auto& c : cases) {
+    printFlags = c.flags;
+    printPort = c.port;
+    bool toFile = !c.toFile;
+    HDC dc = SelectPrinter(nullptr, 0, &toFile);
+    ASSERT_NE(nullptr, dc) << c.port;
+    EXPECT_EQ(c.toFile, toFile) << c.port << " " << c.flags;
+    DeleteDC(dc);
+  }
+  printFlags = 0;
+  printPort = "LPT1:";
 }
 
 TEST_F(CommonDialogsTest, PrintDialogGivesTheDcOnlyOnOk) {
