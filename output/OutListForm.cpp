@@ -116,17 +116,6 @@ void TfrmOutList::PaintSamples() {
   lblFontName->SetText(name.c_str());
 }
 
-TEdit* TfrmOutList::SampleOf(const TControl& button) const {
-  switch (button.Id()) {
-    case idBtnBackgrd: return edBackgrdCol;
-    case idBtnNormal: return edNormalText;
-    case idBtnSrchExpr: return edSrchExpr;
-    case idBtnReplText: return edReplText;
-    case idBtnLocLine: return edLocLine;
-    default: return edErrLine;
-  }
-}
-
 COLORREF& TfrmOutList::WorkingOf(const TControl& button) {
   switch (button.Id()) {
     case idBtnBackgrd: return working_.Background;

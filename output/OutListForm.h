@@ -45,7 +45,6 @@ class TfrmOutList : public vx::TForm {
 
  private:
   void PaintSamples();
-  vx::TEdit* SampleOf(const vx::TControl& button) const;
   COLORREF& WorkingOf(const vx::TControl& button);
 
   TListFont& base_;

@@ -321,6 +321,20 @@ TEST_F(SaveE2e, ListIsSavedAsTextAndAsRichText) {
   ASSERT_TRUE(app_.Close());
 }
 
+TEST_F(SaveE2e, MissingFolderIsReportedAndNoFileIsLeft) {
+  StartWithList();
+  const std::string path = tree_->Path() + "\\gone\\list.txt";
+  Save(false, path);
+  TSeenBox box;
+  ASSERT_TRUE(app_.AnswerBox("Vextrace", IDOK, &box));
+  EXPECT_NE(std::string::npos, box.text.find("Vextrace could not open the required output file \"" + path + "\""))
+      << box.text;
+  EXPECT_NE(std::string::npos, box.text.find("***Problem: ")) << box.text;
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str()));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((tree_->Path() + "\\gone").c_str()));
+  ASSERT_TRUE(app_.Close());
+}
+
 TEST_F(SaveE2e, ReadOnlyTargetIsReportedAndKept) {
   StartWithList();
   const std::string path = tree_->Write("keep.txt", "precious");
