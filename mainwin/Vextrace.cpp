@@ -11,6 +11,7 @@
 #include "Htmlhlp.h"
 #include "MainForm.h"
 #include "MsgBox.h"
+#include "OutputCommands.h"
 #include "ProcUtil.h"
 #include "TextSwapForm.h"
 #include "StartPoint.h"
@@ -28,6 +29,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InstallReplaceDialog();
     MainFrmHooks.PickLocation = &btnDirClick;
     InstallEditorHooks();
+    InstallOutputCommands();
     mainForm = new TMainFrm();
     vx::Application().MainForm = mainForm;
     vx::Application().Run();

@@ -125,6 +125,17 @@ void VxDriver::Fail(const std::string& why) {
   std::fflush(stderr);
 }
 
+bool VxDriver::WaitMain(DWORD timeoutMs) {
+  DWORD pid = pi_.dwProcessId;
+  bool ok = WaitFor(
+      [&] {
+        main_ = FindTopWindow(pid, "TMainFrm", nullptr, true);
+        return main_ != nullptr || !Running();
+      },
+      timeoutMs);
+  return ok && main_ != nullptr;
+}
+
 bool VxDriver::Launch(const std::string& workDir) {
   Kill();
   failure_.clear();

@@ -28,6 +28,8 @@ class VxDriver {
   bool Start(const std::string& workDir, DWORD timeoutMs = 20000);
   // Starts it without waiting for anything (a second instance asks first).
   bool Launch(const std::string& workDir);
+  // After Launch: waits until the main window is shown. False on time-out.
+  bool WaitMain(DWORD timeoutMs = 20000);
   bool Running() const;
   HWND Main() const { return main_; }
   HWND Item(int id) const { return GetDlgItem(main_, id); }

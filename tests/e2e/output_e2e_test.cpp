@@ -1,0 +1,491 @@
+// The output list's look, saving and printing, driven through the real Vextrace.exe and the
+// system's own font, colour, save and print dialogs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FileFmtForm.h"
+#include "MainIds.h"
+#include "OutListForm.h"
+#include "VxDriver.h"
+
+namespace {
+
+const char kOutKey[] = "Software\\Marrowfen\\Vextrace\\OutListDetails";
+
+struct FindCtx {
+  DWORD pid;
+  const char* title;
+  HWND found;
+};
+
+BOOL CALLBACK FindTop(HWND w, LPARAM lp) {
+  auto* c = reinterpret_cast<FindCtx*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != c->pid || !IsWindowVisible(w)) return TRUE;
+  char title[256] = "";
+  GetWindowTextA(w, title, sizeof title);
+  if (c->title && lstrcmpA(title, c->title) != 0) return TRUE;
+  c->found = w;
+  return FALSE;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Ctrl plus a key as keyboard input to the window (the accelerators read the real key state).
+bool TypeCtrlKey(HWND window, WORD vk) {
+  SetForegroundWindow(window);
+  if (!VxDriver::WaitFor([&] { return GetForegroundWindow() == window; }, 3000)) return false;
+  INPUT in[4] = {};
+  const WORD keys[4] = {VK_CONTROL, vk, vk, VK_CONTROL};
+  for (int i = 0; i < 4; ++i) {
+    in[i].type = INPUT_KEYBOARD;
+    in[i].ki.wVk = keys[i];
+    in[i].ki.wScan = static_cast<WORD>(MapVirtualKeyA(keys[i], 0));
+    in[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+  }
+  return SendInput(4, in, sizeof(INPUT)) == 4;
+}
+
+bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+// The screen's pixels of a window, top-down, 0x00RRGGBB as GetPixel's COLORREF (0x00BBGGRR).
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<COLORREF> px;
+  int Count(COLORREF c) const {
+    int n = 0;
+    for (COLORREF p : px) n += p == c;
+    return n;
+  }
+};
+
+Shot Capture(HWND wnd, const char* saveAs) {
+  Shot shot;
+  RECT r;
+  GetWindowRect(wnd, &r);
+  shot.w = r.right - r.left;
+  shot.h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = shot.w;
+  bi.bmiHeader.biHeight = -shot.h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, shot.w, shot.h, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const DWORD*>(bits);
+  shot.px.resize(static_cast<size_t>(shot.w) * shot.h);
+  for (size_t i = 0; i < shot.px.size(); ++i) {
+    DWORD v = p[i];  // 0x00RRGGBB
+    shot.px[i] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+  if (saveAs) {
+    CreateDirectoryA((VxDriver::ExeDir() + "screenshots").c_str(), nullptr);
+    std::string file = VxDriver::ExeDir() + "screenshots\\" + saveAs + ".bmp";
+    BITMAPFILEHEADER fh{};
+    DWORD size = static_cast<DWORD>(shot.px.size() * 4);
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + size;
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+    out.write(reinterpret_cast<const char*>(&bi.bmiHeader), sizeof bi.bmiHeader);
+    out.write(static_cast<const char*>(bits), size);
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return shot;
+}
+
+class OutputE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vxreg::DeleteProductKey();
+    tree_ = std::make_unique<TempTree>("oute2e");
+  }
+  void TearDown() override {
+    app_.Kill();
+    tree_.reset();
+    vxreg::DeleteProductKey();
+  }
+  DWORD Pid() const {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(app_.Main(), &pid);
+    return pid;
+  }
+  // A visible top-level window of the program with this title (any when null).
+  HWND WaitWindow(const char* title, DWORD timeoutMs = 10000) {
+    HWND found = nullptr;
+    VxDriver::WaitFor(
+        [&] {
+          FindCtx c{Pid(), title, nullptr};
+          EnumWindows(&FindTop, reinterpret_cast<LPARAM>(&c));
+          return (found = c.found) != nullptr;
+        },
+        timeoutMs);
+    return found;
+  }
+  bool WaitGone(HWND w, DWORD timeoutMs = 10000) {
+    return VxDriver::WaitFor([&] { return !IsWindow(w) || !IsWindowVisible(w); }, timeoutMs);
+  }
+  // A button's click as its parent hears it.
+  static void Click(HWND dlg, int id) {
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+  }
+  // Starts the program and lists the matches of foo in one small file.
+  void StartWithList() {
+    file_ = tree_->Write("src\\a.c", "int foo = 1;\r\n\tfoo(foo);\r\n");
+    ASSERT_TRUE(app_.Start(tree_->Path()));
+    Sleep(300);
+    HWND box = app_.FindBox();
+    ASSERT_EQ(nullptr, box) << "unexpected box: " << app_.Text(GetDlgItem(box, 0xFFFF));
+    app_.SetText(idcSearchString, "foo");
+    app_.SetText(idcFileSpec, "*.c");
+    app_.SetText(idcStartDirs, tree_->Path() + "\\src");
+    app_.PressKey(idcFileSpec, VK_RETURN);
+    ASSERT_TRUE(app_.WaitRunEnd());
+  }
+  HWND OpenConfig() {
+    EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'O'));
+    return WaitWindow("Configure the output list");
+  }
+  Shot ListShot(const char* name) {
+    Sleep(500);
+    return Capture(app_.Item(idcLineList), name);
+  }
+
+  std::unique_ptr<TempTree> tree_;
+  VxDriver app_;
+  std::string file_;
+};
+
+TEST_F(OutputE2e, ColourAndFontShowInTheListAndTheRegistryUntilReset) {
+  StartWithList();
+  Shot before = ListShot("list-default");
+  EXPECT_GT(before.Count(RGB(255, 0, 0)), 0) << "matches in red";
+  EXPECT_GT(before.Count(RGB(192, 192, 192)), 0) << "grey background";
+
+  HWND dlg = OpenConfig();
+  ASSERT_NE(nullptr, dlg);
+  // The search colour through the system's colour dialog: red 0, green 128, blue 0.
+  Click(dlg, idOutBtnSrchExpr);
+  HWND colour = WaitWindow("Color");
+  ASSERT_NE(nullptr, colour);
+  const char* rgb[] = {"0", "128", "0"};
+  for (int i = 0; i < 3; ++i) SendMessageA(GetDlgItem(colour, 706 + i), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(rgb[i]));
+  Click(colour, IDOK);
+  ASSERT_TRUE(WaitGone(colour));
+  // The font through the system's font dialog.
+  Click(dlg, idOutFont);
+  HWND font = WaitWindow("Font");
+  ASSERT_NE(nullptr, font);
+  HWND faces = GetDlgItem(font, 0x470);
+  ASSERT_NE(CB_ERR, SendMessageW(faces, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"Courier")));
+  SendMessageA(font, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), reinterpret_cast<LPARAM>(faces));
+  Click(font, IDOK);
+  ASSERT_TRUE(WaitGone(font));
+  Click(dlg, idOutOK);
+  ASSERT_TRUE(WaitGone(dlg));
+
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kOutKey, 0, KEY_READ, &key));
+  DWORD v = 0, size = 4, type = 0;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "SearchExprColour", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size));
+  EXPECT_EQ(DWORD(RGB(0, 128, 0)), v);
+  char name[64] = "";
+  size = sizeof name;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Name", nullptr, &type, reinterpret_cast<BYTE*>(name), &size));
+  EXPECT_STREQ("Courier", name);
+  size = 4;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "BackGrndColour", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size));
+  RegCloseKey(key);
+
+  Shot changed = ListShot("list-green-matches");
+  EXPECT_GT(changed.Count(RGB(0, 128, 0)), 0) << "matches in green";
+  EXPECT_EQ(0, changed.Count(RGB(255, 0, 0)));
+
+  dlg = OpenConfig();
+  ASSERT_NE(nullptr, dlg);
+  Click(dlg, idOutReset);
+  ASSERT_TRUE(WaitGone(dlg));
+  EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, kOutKey, 0, KEY_READ, &key));
+  Shot reset = ListShot("list-after-reset");
+  EXPECT_GT(reset.Count(RGB(255, 0, 0)), 0);
+  EXPECT_EQ(0, reset.Count(RGB(0, 128, 0)));
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(OutputE2e, StoredValueOfTheWrongTypeIsReportedAndTheDefaultShown) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kOutKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  RegSetValueExA(key, "SearchExprColour", 0, REG_SZ, reinterpret_cast<const BYTE*>("green"), 6);
+  const BYTE two[2] = {1, 2};
+  RegSetValueExA(key, "Height", 0, REG_BINARY, two, 2);
+  RegCloseKey(key);
+  file_ = tree_->Write("src\\a.c", "int foo = 1;\r\n");
+  ASSERT_TRUE(app_.Launch(tree_->Path()));
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2; ++i) {
+    HWND box = nullptr;
+    ASSERT_TRUE(VxDriver::WaitFor([&] { return (box = FindWindowA("#32770", nullptr)) != nullptr && IsWindowVisible(box); }, 20000));
+    char title[128] = "";
+    GetWindowTextA(box, title, sizeof title);
+    texts.push_back(std::string(title) + ": " + app_.Text(GetDlgItem(box, 0xFFFF)));
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    VxDriver::WaitFor([&] { return !IsWindow(box); }, 5000);
+  }
+  ASSERT_EQ(2u, texts.size());
+  EXPECT_TRUE(StartsWith(texts[0], "Function ")) << texts[0];
+  EXPECT_NE(std::string::npos, texts[0].find("Height")) << texts[0];
+  EXPECT_NE(std::string::npos, texts[1].find("SearchExprColour")) << texts[1];
+  ASSERT_TRUE(app_.WaitMain());
+  app_.SetText(idcSearchString, "foo");
+  app_.SetText(idcFileSpec, "*.c");
+  app_.SetText(idcStartDirs, tree_->Path() + "\\src");
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  EXPECT_GT(ListShot(nullptr).Count(RGB(255, 0, 0)), 0) << "the default red";
+  ASSERT_TRUE(app_.Close());
+}
+
+class SaveE2e : public OutputE2e {
+ protected:
+  void Save(bool rich, const std::string& path, const char* shot = nullptr) {
+    EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'S'));
+    HWND fmt = WaitWindow("Select file format");
+    ASSERT_NE(nullptr, fmt);
+    PostMessageA(GetDlgItem(fmt, rich ? idFmtRichText : idFmtText), BM_CLICK, 0, 0);
+    Sleep(shot ? 1500 : 0);  // time for a screenshot of the dialog from outside
+    Click(fmt, idFmtOK);
+    HWND save = WaitWindow("Save As");
+    ASSERT_NE(nullptr, save);
+    HWND name = GetDlgItem(save, 0x47c);
+    if (!name) name = GetDlgItem(save, 0x480);
+    ASSERT_NE(nullptr, name);
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    Click(save, IDOK);
+    ASSERT_TRUE(WaitGone(save));
+    ASSERT_TRUE(WaitGone(fmt));
+  }
+};
+
+TEST_F(SaveE2e, ListIsSavedAsTextAndAsRichText) {
+  StartWithList();
+  const std::string txt = tree_->Path() + "\\list.txt";
+  Save(false, txt, "select-file-format");
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return GetFileAttributesA(txt.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
+  Sleep(300);
+  std::string text = ReadAll(txt);
+  const std::string tail = "--------------------------------------------\r\n\r\n" + file_ +
+                           ", Line No 1\r\nint foo = 1;\r\n" + file_ + ", Line No 2\r\n\tfoo(foo);\r\n\r\n" +
+                           "----3 match(es) found in 1 file(s). 1 file(s) searched----\r\n";
+  EXPECT_TRUE(StartsWith(text, "Vextrace - search for \"foo\" (")) << text;
+  EXPECT_NE(std::string::npos, text.find(")\r\n(Options: CaseSensitive Y, WholeWord N, FilenameOnly N, Wildcards N)\r\n"));
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+  EXPECT_EQ(0u, vxreg::Dword("SaveFileAsRichText", 9));
+
+  const std::string rtf = tree_->Path() + "\\list.rtf";
+  Save(true, rtf);
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return GetFileAttributesA(rtf.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
+  Sleep(300);
+  std::string doc = ReadAll(rtf);
+  EXPECT_TRUE(StartsWith(doc, "{\\rtf")) << doc;
+  EXPECT_NE(std::string::npos, doc.find("\\red255\\green0\\blue0;")) << "red in the colour table";
+  EXPECT_NE(std::string::npos, doc.find("\\b\\cf")) << "bold spans";
+  EXPECT_NE(std::string::npos, doc.find("foo\\b0")) << doc;
+  EXPECT_NE(std::string::npos, doc.find("\\ul")) << "underlined heading";
+  EXPECT_EQ(1u, vxreg::Dword("SaveFileAsRichText", 9));
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(SaveE2e, MissingFolderIsReportedAndNoFileIsLeft) {
+  StartWithList();
+  const std::string path = tree_->Path() + "\\gone\\list.txt";
+  Save(false, path);
+  TSeenBox box;
+  ASSERT_TRUE(app_.AnswerBox("Vextrace", IDOK, &box));
+  EXPECT_NE(std::string::npos, box.text.find("Vextrace could not open the required output file \"" + path + "\""))
+      << box.text;
+  EXPECT_NE(std::string::npos, box.text.find("***Problem: ")) << box.text;
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path.c_str()));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((tree_->Path() + "\\gone").c_str()));
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(SaveE2e, ReadOnlyTargetIsReportedAndKept) {
+  StartWithList();
+  const std::string path = tree_->Write("keep.txt", "precious");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  Save(false, path);
+  TSeenBox box;
+  ASSERT_TRUE(app_.AnswerBox("Vextrace", IDOK, &box));
+  EXPECT_NE(std::string::npos, box.text.find("already exists and Vextrace cannot delete it")) << box.text;
+  EXPECT_NE(std::string::npos, box.text.find("***Problem: ")) << box.text;
+  EXPECT_EQ("precious", ReadAll(path));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(app_.Close());
+}
+
+// A PostScript printer on the port FILE:, the default printer of the test prefix.
+bool InstallFilePrinter() {
+  std::string ppd = VxDriver::ExeDir() + "vx-file-printer.ppd";
+  DRIVER_INFO_3A di{};
+  di.cVersion = 3;
+  di.pName = const_cast<char*>("Wine PostScript Driver");
+  di.pDriverPath = const_cast<char*>("wineps.drv");
+  di.pDataFile = &ppd[0];
+  di.pConfigFile = const_cast<char*>("wineps.drv");
+  di.pDefaultDataType = const_cast<char*>("RAW");
+  AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY);
+  PRINTER_INFO_2A pi{};
+  pi.pPrinterName = const_cast<char*>("VxFilePS");
+  pi.pPortName = const_cast<char*>("FILE:");
+  pi.pDriverName = const_cast<char*>("Wine PostScript Driver");
+  pi.pPrintProcessor = const_cast<char*>("WinPrint");
+  pi.pDatatype = const_cast<char*>("RAW");
+  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
+  if (h) ClosePrinter(h);
+  return SetDefaultPrinterA("VxFilePS") != FALSE;
+}
+
+// Runs a Linux command line through the shell and returns what it wrote to outFile (the Unix
+// name of outFile is unixOut). A Unix process's handle may signal before it has ended, so the
+// shell leaves a marker file when the command is done.
+std::string RunUnix(const std::string& command, const std::string& unixOut, const std::string& outFile) {
+  const std::string marker = outFile + ".done";
+  DeleteFileA(marker.c_str());
+  std::string cmd = "/bin/sh -c \"" + command + "; touch " + unixOut + ".done\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "<not started>";
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  VxDriver::WaitFor([&] { return GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);
+  DeleteFileA(marker.c_str());
+  return ReadAll(outFile);
+}
+
+class PrintE2e : public OutputE2e {
+ protected:
+  void SetUp() override {
+    OutputE2e::SetUp();
+    ASSERT_TRUE(InstallFilePrinter());
+  }
+  void TearDown() override {
+    OutputE2e::TearDown();
+    for (const std::string& f : files_) DeleteFileA(f.c_str());
+  }
+  // Ctrl+P, OK in the print dialog, a file name for the printer's output; returns the text of
+  // the pages as Ghostscript reads it.
+  std::string PrintPages(const char* tag) {
+    EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'P'));
+    HWND print = WaitWindow("Print");
+    EXPECT_NE(nullptr, print);
+    if (!print) return "";
+    Sleep(500);
+    Click(print, IDOK);
+    EXPECT_TRUE(WaitGone(print));
+    HWND save = WaitWindow("Print to File");
+    EXPECT_NE(nullptr, save);
+    if (!save) return "";
+    const std::string base = std::string("vxprint-") + tag + "-" + std::to_string(GetCurrentProcessId());
+    ps_ = "/tmp/" + base + ".ps";
+    const std::string ps = "Z:\\tmp\\" + base + ".ps";
+    files_ = {ps, "Z:\\tmp\\" + base + ".txt"};
+    HWND name = GetDlgItem(save, 0x47c);
+    if (!name) name = GetDlgItem(save, 0x480);
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ps.c_str()));
+    Click(save, IDOK);
+    EXPECT_TRUE(WaitGone(save));
+    EXPECT_TRUE(VxDriver::WaitFor([&] { return ReadAll(ps).find("%%EOF") != std::string::npos; }, 30000));
+    std::string text = RunUnix("/usr/bin/gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=/tmp/" + base +
+                                   ".txt " + ps_,
+                               "/tmp/" + base + ".txt", files_[1]);
+    // The PostScript fonts' blanks and hyphens come back as no-break spaces and soft hyphens.
+    for (size_t at; (at = text.find("\xC2\xAD")) != std::string::npos;) text.replace(at, 2, "-");
+    for (size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
+    return text;
+  }
+  std::string ps_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(PrintE2e, ShortListPrintsOnePageWithHeadingAndFooter) {
+  StartWithList();
+  std::string text = PrintPages("short");
+  size_t heading = text.find("Vextrace - search for \"foo\" (");
+  size_t options = text.find("(Options: CaseSensitive Y, WholeWord N, FilenameOnly N, Wildcards N)");
+  size_t first = text.find(file_ + ", Line No 1");
+  size_t match = text.find("foo = 1");  // (the font maps the semicolon to a look-alike)
+  size_t summary = text.find("----3 match(es) found in 1 file(s). 1 file(s) searched----");
+  size_t footer = text.find("Page 1");
+  EXPECT_LT(heading, options) << text;
+  EXPECT_LT(options, first) << text;
+  EXPECT_LT(first, match) << text;
+  EXPECT_LT(match, summary) << text;
+  EXPECT_LT(summary, footer) << text;
+  EXPECT_EQ(std::string::npos, text.find("Page 2")) << text;
+  ASSERT_TRUE(app_.Close());
+}
+
+TEST_F(PrintE2e, LongListBreaksIntoPagesEachWithItsFooter) {
+  std::string body;
+  for (int i = 1; i <= 120; ++i) body += "line " + std::to_string(i) + " foo\r\n";
+  file_ = tree_->Write("src\\long.txt", body);
+  ASSERT_TRUE(app_.Start(tree_->Path()));
+  Sleep(300);
+  app_.SetText(idcSearchString, "foo");
+  app_.SetText(idcFileSpec, "*.txt");
+  app_.SetText(idcStartDirs, tree_->Path() + "\\src");
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  std::string text = PrintPages("long");
+  const std::string doc = ReadAll("Z:" + ps_);
+  int pages = 0;
+  for (size_t at = 0; (at = doc.find("%%Page:", at)) != std::string::npos; ++at) ++pages;
+  ASSERT_GE(pages, 2) << "242 list lines need more than one page";
+  size_t last = 0;
+  for (int p = 1; p <= pages; ++p) {
+    size_t at = text.find("Page " + std::to_string(p), last);
+    ASSERT_NE(std::string::npos, at) << "footer of page " << p << "\n" << text;
+    last = at;
+  }
+  EXPECT_EQ(std::string::npos, text.find("Page " + std::to_string(pages + 1)));
+  // Every line once, in order, with the heading only at the top of page 1.
+  size_t prev = 0;
+  for (int i = 1; i <= 120; ++i) {
+    size_t at = text.find("line " + std::to_string(i) + " foo", prev);
+    ASSERT_NE(std::string::npos, at) << i;
+    prev = at;
+  }
+  size_t heading = text.find("Vextrace - search for");
+  EXPECT_EQ(std::string::npos, text.find("Vextrace - search for", heading + 1));
+  ASSERT_TRUE(app_.Close());
+}
+
+}  // namespace

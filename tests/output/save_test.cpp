@@ -1,0 +1,347 @@
+// Saving the output list: the header lines, the text and rich-text writers, their failures,
+// and the save-format dialog with a fake save dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <richedit.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "CommonDialogs.h"
+#include "FileFmtForm.h"
+#include "FormsTestUtil.h"
+#include "MsgBoxRecorder.h"
+#include "TextSeek.h"
+
+using namespace vx;
+
+namespace {
+
+std::string Item(char kind, const std::string& text) { return std::string(1, kind) + text; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A folder of its own, emptied and removed at the end.
+struct Folder {
+  std::string path;
+  Folder() {
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    path = std::string(tmp) + "vxsave" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path.c_str(), nullptr);
+  }
+  ~Folder() {
+    for (const std::string& f : Files()) {
+      SetFileAttributesA((path + "\\" + f).c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA((path + "\\" + f).c_str());
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(path.c_str());
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (std::string(fd.cFileName) != "." && std::string(fd.cFileName) != "..") names.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
+  }
+  std::string File(const char* name) const { return path + "\\" + name; }
+};
+
+TOutputExport SampleDoc() {
+  TOutputExport doc;
+  doc.SearchHeader = "Vextrace - search for \"foo\" (15/12/2026 10:00:00)";
+  doc.OptionsHeader = "(Options: CaseSensitive N, WholeWord N, FilenameOnly N, Wildcards N)";
+  doc.Lines = {Item(6, "C:\\src\\a.c, Line No 1"), Item(2, "int \x03" "foo\x04 =\t\x03" "foo\x04;"),
+               Item(3, "x \x03" "bar\x04 y"), Item(5, "******** No files matching C:\\b\\*.c"), Item(4, ""),
+               Item(4, "----2 match(es) found in 1 file(s). 2 file(s) searched----")};
+  doc.Font = TListFont("Courier New", -16);
+  return doc;
+}
+
+const char kSampleText[] =
+    "Vextrace - search for \"foo\" (15/12/2026 10:00:00)\r\n"
+    "(Options: CaseSensitive N, WholeWord N, FilenameOnly N, Wildcards N)\r\n"
+    "--------------------------------------------\r\n"
+    "\r\n"
+    "C:\\src\\a.c, Line No 1\r\n"
+    "int foo =\tfoo;\r\n"
+    "x bar y\r\n"
+    "******** No files matching C:\\b\\*.c\r\n"
+    "\r\n"
+    "----2 match(es) found in 1 file(s). 2 file(s) searched----\r\n";
+
+TEST(SaveHeaders, OptionsLineNamesFourBitsOnly) {
+  struct {
+    unsigned bits;
+    const char* line;
+  } cases[] = {
+      {0, "(Options: CaseSensitive Y, WholeWord N, FilenameOnly N, Wildcards N)"},
+      {soIgnoreCase, "(Options: CaseSensitive N, WholeWord N, FilenameOnly N, Wildcards N)"},
+      {soWholeWord | soNamesOnly | soRegExpr, "(Options: CaseSensitive Y, WholeWord Y, FilenameOnly Y, Wildcards Y)"},
+      {soNoTextCheck | soAllLines | 0x200, "(Options: CaseSensitive Y, WholeWord N, FilenameOnly N, Wildcards N)"},
+  };
+  char buffer[900];
+  for (const auto& c : cases) EXPECT_STREQ(c.line, FormatOptionsHeader(c.bits, buffer, sizeof buffer)) << c.bits;
+}
+
+TEST(SaveHeaders, SearchLineHasKeyDateAndTimeAndIsCutToTheBuffer) {
+  char buffer[900];
+  std::string line = FormatSearchHeader("foo", buffer, sizeof buffer);
+  char date[80], time[80];
+  GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, sizeof date);
+  GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, sizeof time);
+  EXPECT_EQ(0u, line.find(std::string("Vextrace - search for \"foo\" (") + date + " "));
+  EXPECT_EQ(')', line.back());
+  std::string longKey(2000, 'k');
+  EXPECT_EQ(899u, std::string(FormatSearchHeader(longKey.c_str(), buffer, sizeof buffer)).size());
+}
+
+TEST(SaveText, WritesHeadersAndLinesWithoutKindsOrMarkers) {
+  Folder dir;
+  std::string path = dir.File("out.txt");
+  ASSERT_TRUE(WriteTextFile(path.c_str(), SampleDoc()));
+  EXPECT_EQ(kSampleText, ReadAll(path));
+  EXPECT_EQ(1u, dir.Files().size());  // no temporary file is left
+}
+
+TEST(SaveText, LongLinesAreSavedWhole) {
+  Folder dir;
+  TOutputExport doc = SampleDoc();
+  std::string line(70000, 'a');
+  line[35000] = '\x03';
+  line[35004] = '\x04';
+  doc.Lines = {Item(2, line)};
+  std::string path = dir.File("long.txt");
+  ASSERT_TRUE(WriteTextFile(path.c_str(), doc));
+  std::string text = ReadAll(path);
+  std::string expect(69998, 'a');
+  EXPECT_EQ(text.size() - expect.size() - 2, text.rfind(expect));
+  EXPECT_EQ("\r\n", text.substr(text.size() - 2));
+}
+
+TEST(SaveText, ExistingFileIsReplacedWithoutAQuestion) {
+  Folder dir;
+  std::string path = dir.File("old.txt");
+  std::ofstream(path, std::ios::binary) << std::string(100000, 'x');
+  MsgBoxRecorder boxes;
+  ASSERT_TRUE(WriteTextFile(path.c_str(), SampleDoc()));
+  EXPECT_EQ(kSampleText, ReadAll(path));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(SaveText, FailuresAreReportedWithTheReasonAndLeaveNoFile) {
+  Folder dir;
+  std::string readOnly = dir.File("keep.txt");
+  std::ofstream(readOnly, std::ios::binary) << "precious";
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+  struct {
+    const char* what;
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {"missing folder", dir.File("nowhere\\out.txt"), "could not open the required output file"},
+      {"read-only file", readOnly, "already exists and Vextrace cannot delete it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MsgBoxRecorder boxes;
+    EXPECT_FALSE(WriteTextFile(c.path.c_str(), SampleDoc()));
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_NE(std::string::npos, boxes.boxes[0].text.find(c.message)) << boxes.boxes[0].text;
+    EXPECT_NE(std::string::npos, boxes.boxes[0].text.find("***Problem: ")) << boxes.boxes[0].text;
+  }
+  EXPECT_EQ("precious", ReadAll(readOnly));
+  EXPECT_EQ(1u, dir.Files().size());
+}
+
+// A rich-text file read back into a control: text, and the format at a character.
+struct RichView {
+  HWND edit;
+  explicit RichView(const std::string& path) : edit(CreateRichEdit(nullptr)) {
+    // Read as a word processor does: from plain text, not from the control's bold system font.
+    CHARFORMAT2A plain{};
+    plain.cbSize = sizeof plain;
+    plain.dwMask = CFM_BOLD | CFM_UNDERLINE | CFM_ITALIC;
+    SendMessageA(edit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&plain));
+    std::string rtf = ReadAll(path);
+    SETTEXTEX st{ST_DEFAULT, CP_ACP};
+    SendMessageA(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(rtf.c_str()));
+  }
+  ~RichView() { DestroyWindow(edit); }
+  std::string Text() const {
+    int n = GetWindowTextLengthA(edit);
+    std::string s(n + 1, '\0');
+    GetWindowTextA(edit, &s[0], n + 1);
+    s.resize(n);
+    std::string cr;  // one character per paragraph mark, as the control counts positions
+    for (char c : s)
+      if (c != '\n') cr += c;
+    return cr;
+  }
+  CHARFORMAT2A At(long pos) const {
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    SendMessageA(edit, EM_SETSEL, pos, pos + 1);
+    SendMessageA(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    return cf;
+  }
+};
+
+TEST(SaveRichText, DocumentKeepsTextFontColoursAndStyles) {
+  formstest::InitOnce();
+  Folder dir;
+  std::string path = dir.File("out.rtf");
+  TOutputExport doc = SampleDoc();
+  doc.NormalText = 0x101010;
+  HWND edit = CreateRichEdit(nullptr);
+  ASSERT_NE(nullptr, edit);
+  ASSERT_TRUE(WriteRichTextFile(edit, path.c_str(), doc));
+  DestroyWindow(edit);
+  EXPECT_EQ(0u, ReadAll(path).find("{\\rtf"));
+  RichView view(path);
+  std::string text = view.Text();
+  std::string expect = doc.SearchHeader + "\r" + doc.OptionsHeader + "\r \r" + "C:\\src\\a.c, Line No 1\rint foo =\tfoo;\r" +
+                       "x bar y\r******** No files matching C:\\b\\*.c\r\r" +
+                       "----2 match(es) found in 1 file(s). 2 file(s) searched----\r";
+  std::string plain = text;
+  while (!plain.empty() && plain.back() == '\r') plain.pop_back();
+  while (expect.back() == '\r') expect.pop_back();
+  EXPECT_EQ(expect, plain);
+
+  auto at = [&](const std::string& needle, size_t extra = 0) { return static_cast<long>(plain.find(needle) + extra); };
+  struct {
+    const char* what;
+    long pos;
+    COLORREF colour;
+    bool bold, underline;
+  } cases[] = {
+      {"heading", 0, 0x101010, false, true},
+      {"location line", at("C:\\src"), 0xFF0000, false, false},
+      {"text before a match", at("int foo"), 0x101010, false, false},
+      {"match", at("int foo", 4), 0x0000FF, true, false},
+      {"second match after a tab", at("\tfoo", 1), 0x0000FF, true, false},
+      {"replacement", at("x bar", 2), 0x00FFFF, true, false},
+      {"error line", at("********"), 0x000080, false, false},
+      {"summary", at("----2"), 0xFF0000, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CHARFORMAT2A cf = view.At(c.pos);
+    EXPECT_EQ(c.colour, cf.crTextColor);
+    EXPECT_EQ(c.bold, (cf.dwEffects & CFE_BOLD) != 0);
+    EXPECT_EQ(c.underline, (cf.dwEffects & CFE_UNDERLINE) != 0);
+    EXPECT_STREQ("Courier New", cf.szFaceName);
+    EXPECT_EQ(TListFont("Courier New", -16).Size() * 20, cf.yHeight);
+  }
+}
+
+TEST(SaveRichText, MissingFolderIsReportedAndNothingIsWritten) {
+  formstest::InitOnce();
+  Folder dir;
+  HWND edit = CreateRichEdit(nullptr);
+  MsgBoxRecorder boxes;
+  EXPECT_FALSE(WriteRichTextFile(edit, dir.File("gone\\x.rtf").c_str(), SampleDoc()));
+  DestroyWindow(edit);
+  ASSERT_EQ(1u, boxes.boxes.size());
+  EXPECT_NE(std::string::npos, boxes.boxes[0].text.find("could not open the required output file"));
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+std::string savePath;
+bool saveCancel = false;
+std::string saveFilter;
+BOOL WINAPI FakeSave(OPENFILENAMEA* ofn) {
+  saveFilter = ofn->lpstrFilter;
+  if (saveCancel) return FALSE;
+  lstrcpyA(ofn->lpstrFile, savePath.c_str());
+  return TRUE;
+}
+
+class SaveFormatTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    formstest::InitOnce();
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Marrowfen\\Vextrace", "SaveFileAsRichText");
+    fake_.Table().SaveDialog = &FakeSave;
+    saveCancel = false;
+  }
+  void TearDown() override {
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Marrowfen\\Vextrace", "SaveFileAsRichText");
+  }
+  DWORD StoredFormat() {
+    std::string data;
+    return formstest::ReadValue("Vextrace", "SaveFileAsRichText", data) == REG_DWORD
+               ? *reinterpret_cast<const DWORD*>(data.data())
+               : 99;
+  }
+  TCommonDialogsOverride fake_;
+};
+
+TEST_F(SaveFormatTest, RichTextFirstThenTheLastChoice) {
+  Folder dir;
+  savePath = dir.File("a.txt");
+  {
+    TfrmSaveFileFormat dlg(nullptr, SampleDoc(), nullptr);
+    EXPECT_TRUE(dlg.rbtnRichText->Checked());
+    EXPECT_FALSE(dlg.rbtnText->Checked());
+    dlg.rbtnRichText->SetChecked(false);
+    dlg.rbtnText->SetChecked(true);
+    dlg.btnOK->Click();
+    EXPECT_EQ(mrOk, dlg.GetModalResult());
+    EXPECT_EQ(0u, saveFilter.find("Text files (*.txt)"));
+  }
+  EXPECT_EQ(0u, StoredFormat());
+  EXPECT_EQ(kSampleText, ReadAll(savePath));
+  TfrmSaveFileFormat again(nullptr, SampleDoc(), nullptr);
+  EXPECT_TRUE(again.rbtnText->Checked());
+}
+
+TEST_F(SaveFormatTest, CancelledSaveDialogWritesNothingButKeepsTheFormat) {
+  Folder dir;
+  saveCancel = true;
+  std::vector<std::string> status;
+  {
+    TfrmSaveFileFormat dlg(nullptr, SampleDoc(), [&](const char* t) { status.push_back(t ? t : ""); });
+    dlg.btnOK->Click();
+    EXPECT_EQ(mrCancel, dlg.GetModalResult());
+    EXPECT_EQ(0u, saveFilter.find("Rich Text files (*.rtf)"));
+  }
+  EXPECT_EQ(1u, StoredFormat());
+  EXPECT_TRUE(status.empty());
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+TEST_F(SaveFormatTest, WhiteColoursBecomeBlackInTheDocumentAndStatusIsShownThenCleared) {
+  Folder dir;
+  savePath = dir.File("w.rtf");
+  TOutputExport doc = SampleDoc();
+  doc.NormalText = 0xFFFFFF;
+  doc.LocationLine = 0xFFFFFF;
+  std::vector<std::string> status;
+  {
+    TfrmSaveFileFormat dlg(nullptr, doc, [&](const char* t) { status.push_back(t ? t : ""); });
+    dlg.btnOK->Click();
+    EXPECT_EQ(savePath, dlg.SavedPath());
+  }
+  ASSERT_EQ(2u, status.size());
+  EXPECT_EQ("**** CREATING OUTPUT FILE.  PLEASE WAIT ****", status[0]);
+  EXPECT_EQ("", status[1]);
+  RichView view(savePath);
+  std::string text = view.Text();
+  EXPECT_EQ(0u, view.At(0).crTextColor);
+  EXPECT_EQ(0u, view.At(static_cast<long>(text.find("C:\\src"))).crTextColor);
+}
+
+}  // namespace
