@@ -814,7 +814,7 @@ struct TGrepTextSeek::LongLine {
   long long settled = 0;     // the text up to here is known (behind it: carriage returns only)
   long long keptTo = 0;      // kept holds the text up to here
   long long prevEnd = -1;    // end of the last accepted match
-  long long keptRaw = 0;     // text bytes kept for, counting those left out
+  long long keptRaw = 0;     // text bytes taken into kept, those left out of long gaps included
   bool leading = false;      // carriage returns at the line's start are still being skipped
   bool ended = false;        // the text's end is known (a NUL or the line's end)
   size_t lfFrom = 0;         // the block holds no line feed before this
