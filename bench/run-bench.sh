@@ -202,6 +202,40 @@ regex_cases() {
   echo
 }
 
+# ---- memory on a file without line feeds --------------------------------------------------
+# Peak memory (resident set, from /usr/bin/time) of a plain search over 200 MB of the large
+# file with its line feeds made spaces (one line), against the same 200 MB as they are.
+make_memory_files() {
+  local dir=$base/memory
+  [ -f "$dir/oneline.txt" ] && return
+  mkdir -p "$dir"
+  head -c $((200 << 20)) "$big" > "$dir/lines.txt"
+  tr '\n' ' ' < "$dir/lines.txt" > "$dir/oneline.txt"
+}
+# prints "<peak KB> <vxbench output>"
+peak_vx() {
+  local kb out
+  out=$(/usr/bin/time -o "$base/memory/peak" -f %M wine "$wexe" "$@" 2>/dev/null | tr -d '\r')
+  kb=$(cat "$base/memory/peak")
+  echo "$kb $out"
+}
+memory_cases() {
+  make_memory_files
+  echo "== memory, 200 MB without a line feed against 200 MB of lines =="
+  local text one lines
+  for text in printf e; do
+    lines=$(peak_vx "$text" "$(winpath "$base/memory/lines.txt")")
+    one=$(peak_vx "$text" "$(winpath "$base/memory/oneline.txt")")
+    printf '%-22s peak %8d KB (%s matches) one line, %8d KB (%s matches) lines\n' "plain \"$text\"" \
+      "${one%% *}" "$(field matches "$one")" "${lines%% *}" "$(field matches "$lines")"
+    report "peak memory, one line vs lines" "$(echo "${one%% *} / ${lines%% *}" | bc -l)" 1.5
+    if [ "$(field matches "$one")" != "$(field matches "$lines")" ]; then
+      echo "  matches differ between the two files  MISMATCH"; mismatches=$((mismatches + 1))
+    fi
+  done
+  echo
+}
+
 echo "corpus: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB in $tree; $(du -m "$big" | cut -f1) MB in $big"
 echo "medians of $rounds paired runs, warm cache"
 echo
@@ -212,6 +246,7 @@ against_grep "whole word" 2 "-w" "-w" "count" 0
 against_grep "regex" 2 "-x" "-E" "uint[0-9]+_t" 0
 echo
 regex_cases
+memory_cases
 echo "== many files =="
 against_read "plain" 1.25 "" "" "printf" 1
 against_read "ignore case" - "-i" "-i" "printf" 1

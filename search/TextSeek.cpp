@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ErrorReport.h"
 #include "RegexPrefilter.h"
@@ -310,21 +311,32 @@ TGrepTextSeek::Step TGrepTextSeek::LineMatches(char* text, int len, bool regex, 
 }
 
 TGrepTextSeek::Step TGrepTextSeek::PlainLineMatches(const char* text, int len, bool firstOnly) {
+  int prevEnd = -1, next = 0;
+  return PlainMatchesFrom(text, 0, len, len, &prevEnd, firstOnly, &next);
+}
+
+// The accepted matches of text that start at or behind from and end by findEnd, into Spans_;
+// text[len] ends the text (len > findEnd when more bytes follow, for the whole word check), and
+// *prevEnd is the end of the last accepted match. *next: where a later search goes on, every
+// match starting before it being known.
+TGrepTextSeek::Step TGrepTextSeek::PlainMatchesFrom(const char* text, int from, int findEnd, int len,
+                                                    int* prevEnd, bool firstOnly, int* next) {
   const bool whole = (OptionBits & soWholeWord) != 0;
-  const char* end = text + len;
-  const char* p = text;
-  int prevEnd = -1;
+  const char* end = text + findEnd;
+  const char* p = text + from;
   while (const char* hit = Lit_.Find(p, end)) {
     int b = static_cast<int>(hit - text), e = b + SearchLen;
-    if (whole && WordAround(text, len, b, e, prevEnd)) {
+    if (whole && WordAround(text, len, b, e, *prevEnd)) {
       p = hit + 1;
       continue;
     }
     if (!AddSpan(b, e)) return kFail;
-    if (firstOnly) break;
-    prevEnd = e;
+    *prevEnd = e;
     p = text + e;
+    if (firstOnly) break;
   }
+  const int rest = findEnd - SearchLen + 1;
+  *next = static_cast<int>(p - text) > rest ? static_cast<int>(p - text) : rest;
   return kGoOn;
 }
 
@@ -514,9 +526,15 @@ bool TGrepTextSeek::EmitLine(int lineNo, char* text, int matchLen, int fullLen) 
     text[fullLen] = '\0';  // in place: the byte there is the line end or padding
     return ReportLine(lineNo, 0, text, fullLen);
   }
-  if (opt & soNamesOnly) return ReportLine(lineNo, 1, nullptr);
   const bool all = (opt & soAllLines) != 0 || WholeLines;
-  const int len = all ? fullLen : matchLen;
+  return EmitMatches(lineNo, text, all ? fullLen : matchLen, all);
+}
+
+// Reports a line's matches: whole with its markers when it fits (or all is set), else in
+// excerpts.
+bool TGrepTextSeek::EmitMatches(int lineNo, const char* text, int len, bool all) {
+  const int count = SpanCount_;
+  if (OptionBits & soNamesOnly) return ReportLine(lineNo, 1, nullptr);
   const long long marked = static_cast<long long>(len) + 2LL * count;
   if (!all && marked > kShownLineMax) return EmitExcerpts(lineNo, text, len);
   if (!EnsureLineBuf(static_cast<int>(marked) + 2)) {
@@ -544,68 +562,78 @@ bool TGrepTextSeek::EmitLine(int lineNo, char* text, int matchLen, int fullLen) 
 // A line too long to show whole goes out in excerpts of at most kShownLineMax bytes, each a
 // run of its matches with context, "..." marking what was left out.
 bool TGrepTextSeek::EmitExcerpts(int lineNo, const char* text, int len) {
+  int i = 0;
+  while (i < SpanCount_) {
+    int size = 0;
+    int next = BuildExcerpt(text, len, i, &size);
+    if (!ReportLine(lineNo, next - i, LineBuf, size)) return false;
+    i = next;
+  }
+  return true;
+}
+
+// Builds in LineBuf the excerpt that begins with match i; returns the first match left for the
+// next excerpt, *size the excerpt's length.
+int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
   const int C = kExcerptContext;
   const int budget = kShownLineMax;
   const int count = SpanCount_;
-  int i = 0;
+  char* out = LineBuf;
+  int o = 0;
+  auto put = [&](const char* src, int n) {
+    std::memcpy(out + o, src, static_cast<size_t>(n));
+    o += n;
+  };
+  int cursor = Spans_[i].b - C < 0 ? 0 : Spans_[i].b - C;
+  if (cursor > 0) put("...", 3);
+  int inPiece = 0;
   while (i < count) {
-    char* out = LineBuf;
-    int o = 0;
-    auto put = [&](const char* src, int n) {
-      std::memcpy(out + o, src, static_cast<size_t>(n));
-      o += n;
-    };
-    int cursor = Spans_[i].b - C < 0 ? 0 : Spans_[i].b - C;
-    if (cursor > 0) put("...", 3);
-    int inPiece = 0;
-    while (i < count) {
-      const Span& s = Spans_[i];
-      // Bytes between the cursor and the match: all of them, or C on each side and "...".
-      int gap = s.b - cursor;
-      int gapShown = gap <= 2 * C + 3 ? gap : 2 * C + 3;
-      int tail = len - s.e < C ? len - s.e : C;
-      int need = gapShown + (s.e - s.b) + 2 + tail + 3;
-      if (o + need > budget) {
-        if (inPiece > 0) break;
-        // One match too long for an excerpt: show its beginning, cut.
-        put(text + cursor, gap <= C ? gap : C);
-        if (gap > C) {
-          put("...", 3);
-        }
-        int keep = budget - o - 2 - 3;
-        if (keep < 1) keep = 1;
-        out[o++] = MATCH_BEGIN;
-        put(text + s.b, keep < s.e - s.b ? keep : s.e - s.b);
-        out[o++] = MATCH_END;
-        if (s.e < len || keep < s.e - s.b) put("...", 3);
-        cursor = len;
-        ++i;
-        inPiece = 1;
-        break;
-      }
-      if (gap == gapShown) {
-        put(text + cursor, gap);
-      } else {
-        put(text + cursor, C);
+    const Span& s = Spans_[i];
+    // Bytes between the cursor and the match: all of them, or C on each side and "...".
+    int gap = s.b - cursor;
+    int gapShown = gap <= 2 * C + 3 ? gap : 2 * C + 3;
+    int tail = len - s.e < C ? len - s.e : C;
+    int need = gapShown + (s.e - s.b) + 2 + tail + 3;
+    if (o + need > budget) {
+      if (inPiece > 0) break;
+      // One match too long for an excerpt: show its beginning, cut.
+      put(text + cursor, gap <= C ? gap : C);
+      if (gap > C) {
         put("...", 3);
-        put(text + s.b - C, C);
       }
+      int keep = budget - o - 2 - 3;
+      if (keep < 1) keep = 1;
       out[o++] = MATCH_BEGIN;
-      put(text + s.b, s.e - s.b);
+      put(text + s.b, keep < s.e - s.b ? keep : s.e - s.b);
       out[o++] = MATCH_END;
-      cursor = s.e;
+      if (s.e < len || keep < s.e - s.b) put("...", 3);
+      cursor = len;
       ++i;
-      ++inPiece;
+      inPiece = 1;
+      break;
     }
-    if (cursor < len) {
-      int tail = len - cursor < C ? len - cursor : C;
-      put(text + cursor, tail);
-      if (cursor + tail < len) put("...", 3);
+    if (gap == gapShown) {
+      put(text + cursor, gap);
+    } else {
+      put(text + cursor, C);
+      put("...", 3);
+      put(text + s.b - C, C);
     }
-    out[o] = '\0';
-    if (!ReportLine(lineNo, inPiece, LineBuf, o)) return false;
+    out[o++] = MATCH_BEGIN;
+    put(text + s.b, s.e - s.b);
+    out[o++] = MATCH_END;
+    cursor = s.e;
+    ++i;
+    ++inPiece;
   }
-  return true;
+  if (cursor < len) {
+    int tail = len - cursor < C ? len - cursor : C;
+    put(text + cursor, tail);
+    if (cursor + tail < len) put("...", 3);
+  }
+  out[o] = '\0';
+  *size = o;
+  return i;
 }
 
 // Reads on behind the bytes held; pumps when a long line keeps the scan reading.
@@ -771,6 +799,210 @@ TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, int full, 
   return kGoOn;
 }
 
+// A long line searched in windows. Text positions count from the line's first byte behind the
+// carriage returns that follow the previous line feed. The block keeps the text from one byte
+// before where the search goes on (for the whole word check); the line's kept text holds what
+// its excerpts can show: every match, gaps between matches up to 2 * kExcerptContext + 4 bytes,
+// and of a longer gap its first kExcerptContext + 1 and last kExcerptContext bytes around three
+// bytes that are never shown. Excerpts built from it read exactly as from the whole line. Kept
+// text stays raw while it could still be shown whole.
+struct TGrepTextSeek::LongLine {
+  int lineNo = 0;
+  long long offset = 0;      // file offset of the text
+  long long blockAt = 0;     // text position of Block_[0]
+  long long next = 0;        // the search goes on here: every match starting before it is known
+  long long settled = 0;     // the text up to here is known (behind it: carriage returns only)
+  long long keptTo = 0;      // kept holds the text up to here
+  long long prevEnd = -1;    // end of the last accepted match
+  long long keptRaw = 0;     // text bytes taken into kept, those left out of long gaps included
+  bool leading = false;      // carriage returns at the line's start are still being skipped
+  bool ended = false;        // the text's end is known (a NUL or the line's end)
+  size_t lfFrom = 0;         // the block holds no line feed before this
+  std::string kept;
+  size_t gapAt = 0;          // start of the gap behind the last kept match
+  size_t flushAt = kLineBufSize;  // kept size that triggers reporting finished excerpts
+};
+
+bool TGrepTextSeek::LongLineDue(const ScanState& st, bool regex) const {
+  return !regex && LongLineCap > 0 && !(OptionBits & soAllLines) && !WholeLines &&
+         st.dataLen - st.pos > LongLineCap;
+}
+
+// Searches the line at the block's start, window by window, and reports it; leaves the block
+// and the state just behind its line feed.
+TGrepTextSeek::Step TGrepTextSeek::SeekLongLine(ScanState& st) {
+  LongLine L;
+  L.lineNo = st.lineNo + 1;
+  L.leading = st.afterLF;
+  SpanCount_ = 0;
+  if (!PumpAtLine(st, st.lineNo)) return kStop;
+  for (;;) {
+    size_t lf = static_cast<size_t>(scan::FindByte(Block_ + L.lfFrom, Block_ + st.dataLen, '\n') - Block_);
+    L.lfFrom = lf;
+    if (!L.leading || SkipLeadingCRs(st, L, lf)) {
+      Step step = SearchWindow(st, L, lf);
+      if (step != kGoOn) return step;
+      if (L.ended) return FinishLongLine(st, L, lf);
+      if (L.keptRaw > kShownLineMax && L.kept.size() > L.flushAt && !FlushExcerpts(L)) return kStop;
+      DropSearched(st, L);
+    }
+    Step read = ReadMore(st);
+    if (read != kGoOn) return read;
+  }
+}
+
+// Skips the carriage returns that begin the line; false (the block emptied) while nothing else
+// has come.
+bool TGrepTextSeek::SkipLeadingCRs(ScanState& st, LongLine& L, size_t lf) {
+  size_t t = 0;
+  while (t < lf && Block_[t] == '\r') ++t;
+  if (t == lf && lf == st.dataLen && !st.eof) {
+    BlockOffset_ += static_cast<long long>(st.dataLen);
+    st.dataLen = L.lfFrom = 0;
+    return false;
+  }
+  L.leading = false;
+  L.blockAt = -static_cast<long long>(t);
+  L.offset = BlockOffset_ + static_cast<long long>(t);
+  return true;
+}
+
+// Searches the text known so far, keeps what its excerpts need and, for a names-only search,
+// reports the first match.
+TGrepTextSeek::Step TGrepTextSeek::SearchWindow(ScanState& st, LongLine& L, size_t lf) {
+  SettleText(st, L, lf);
+  const long long wAt = L.next > 0 ? L.next - 1 : 0;
+  const char* w = Block_ + (wAt - L.blockAt);
+  const int from = static_cast<int>(L.next - wAt);
+  const int len = static_cast<int>(L.settled - wAt);
+  const int findEnd = L.ended ? len : len - 1;  // a match needs the byte behind it, unless the text ends
+  int prevEnd = L.prevEnd >= wAt ? static_cast<int>(L.prevEnd - wAt) : -1;
+  int next = from;
+  const int first = SpanCount_;
+  const bool firstOnly = (OptionBits & soNamesOnly) != 0;
+  if (findEnd > from && PlainMatchesFrom(w, from, findEnd, len, &prevEnd, firstOnly, &next) == kFail) return kFail;
+  if (L.ended) next = len;  // all of the text is kept
+  KeepFound(L, w, wAt, first, next);
+  if (firstOnly && SpanCount_ > 0) {
+    EmitKept(L);
+    return kStop;
+  }
+  return kGoOn;
+}
+
+// Moves the known end of the text on: up to the carriage returns that end the bytes held (they
+// belong to the text only if more follows), to the line's end, or to a NUL.
+void TGrepTextSeek::SettleText(ScanState& st, LongLine& L, size_t lf) {
+  const size_t known = static_cast<size_t>(L.settled - L.blockAt);
+  size_t end = lf;
+  if (lf < st.dataLen || !st.eof)  // a final line without a line feed keeps its carriage returns
+    while (end > known && Block_[end - 1] == '\r') --end;
+  const char* nul = scan::FindByte(Block_ + known, Block_ + end, '\0');
+  L.ended = lf < st.dataLen || st.eof || nul < Block_ + end;
+  L.settled = (nul - Block_) + L.blockAt;
+}
+
+// Adds the window's new matches (Spans_ from first, window positions) to the kept text, with
+// the text up to next; Spans_ then holds kept positions.
+void TGrepTextSeek::KeepFound(LongLine& L, const char* w, long long wAt, int first, int next) {
+  for (int i = first; i < SpanCount_; ++i) {
+    const Span s = Spans_[i];
+    KeepGap(L, w + (L.keptTo - wAt), static_cast<size_t>(wAt + s.b - L.keptTo));
+    const int b = static_cast<int>(L.kept.size());
+    L.kept.append(w + s.b, static_cast<size_t>(s.e - s.b));
+    L.keptRaw += s.e - s.b;
+    Spans_[i] = Span{b, b + (s.e - s.b)};
+    L.gapAt = L.kept.size();
+    L.keptTo = L.prevEnd = wAt + s.e;
+  }
+  KeepGap(L, w + (L.keptTo - wAt), static_cast<size_t>(wAt + next - L.keptTo));
+  L.keptTo = L.next = wAt + next;
+}
+
+// Adds n text bytes to the gap behind the last match; once the line is too long to be shown
+// whole, a gap too long to be shown whole keeps only its ends.
+void TGrepTextSeek::KeepGap(LongLine& L, const char* p, size_t n) {
+  const size_t C = kExcerptContext, full = 2 * C + 4;
+  L.keptRaw += static_cast<long long>(n);
+  std::string& k = L.kept;
+  const size_t had = k.size() - L.gapAt;
+  if (L.keptRaw <= kShownLineMax || had + n <= full) {
+    k.append(p, n);
+    return;
+  }
+  char tail[kExcerptContext];
+  const size_t fromP = n < C ? n : C, fromK = C - fromP;  // had > C + 4 when n < C
+  std::memcpy(tail, k.data() + k.size() - fromK, fromK);
+  std::memcpy(tail + fromK, p + n - fromP, fromP);
+  if (had < C + 1) k.append(p, C + 1 - had);
+  k.resize(L.gapAt + C + 1);
+  k.append(3, '.');
+  k.append(tail, C);
+}
+
+// Reports the excerpts that later text can no longer change: each one that stopped before a
+// known match with kExcerptContext + 1 known bytes behind it. Then drops the kept text they
+// used, keeping the context of the next match.
+bool TGrepTextSeek::FlushExcerpts(LongLine& L) {
+  const int len = static_cast<int>(L.kept.size());
+  const int C = kExcerptContext;
+  LineOffset_ = L.offset;
+  int i = 0;
+  while (i < SpanCount_) {
+    int size = 0;
+    int next = BuildExcerpt(L.kept.data(), len, i, &size);
+    if (next >= SpanCount_ || len < Spans_[next].e + C + 1) break;
+    if (!ReportLine(L.lineNo, next - i, LineBuf, size)) return false;
+    i = next;
+  }
+  if (i > 0) {
+    const int cut = Spans_[i].b > C + 1 ? Spans_[i].b - (C + 1) : 0;
+    L.kept.erase(0, static_cast<size_t>(cut));
+    L.gapAt -= static_cast<size_t>(cut);
+    for (int j = i; j < SpanCount_; ++j) Spans_[j - i] = Span{Spans_[j].b - cut, Spans_[j].e - cut};
+    SpanCount_ -= i;
+  }
+  L.flushAt = 2 * L.kept.size() > kLineBufSize ? 2 * L.kept.size() : kLineBufSize;
+  return true;
+}
+
+// Reports the matches not yet reported, as the whole line would report them.
+bool TGrepTextSeek::EmitKept(LongLine& L) {
+  LineOffset_ = L.offset;
+  const int len = static_cast<int>(L.kept.size());
+  if (L.keptRaw > kShownLineMax && !(OptionBits & soNamesOnly)) return EmitExcerpts(L.lineNo, L.kept.data(), len);
+  return EmitMatches(L.lineNo, L.kept.data(), len, false);
+}
+
+// Drops the block's bytes before the one in front of where the search goes on.
+void TGrepTextSeek::DropSearched(ScanState& st, LongLine& L) {
+  const long long keepFrom = L.next > 0 ? L.next - 1 : 0;
+  const size_t cut = static_cast<size_t>(keepFrom - L.blockAt);
+  std::memmove(Block_, Block_ + cut, st.dataLen - cut);
+  st.dataLen -= cut;
+  L.lfFrom -= cut;
+  BlockOffset_ += static_cast<long long>(cut);
+  L.blockAt += static_cast<long long>(cut);
+}
+
+// Reports the line, reads on to its line feed and leaves the bytes behind it at the block's
+// start.
+TGrepTextSeek::Step TGrepTextSeek::FinishLongLine(ScanState& st, LongLine& L, size_t lf) {
+  if (SpanCount_ > 0 && !EmitKept(L)) return kStop;
+  SpanCount_ = 0;
+  while (lf == st.dataLen && !st.eof) {
+    BlockOffset_ += static_cast<long long>(st.dataLen);
+    st.dataLen = 0;
+    Step read = ReadMore(st);
+    if (read != kGoOn) return read;
+    lf = static_cast<size_t>(scan::FindByte(Block_, Block_ + st.dataLen, '\n') - Block_);
+  }
+  st.regionEnd = lf < st.dataLen ? lf + 1 : st.dataLen;
+  KeepUnfinishedLine(st);
+  st.lineNo += 1;
+  return kGoOn;
+}
+
 int TGrepTextSeek::Scan(bool regex) {
   const uint32_t opt = OptionBits;
   const bool allLines = (opt & soAllLines) != 0;
@@ -794,7 +1026,13 @@ int TGrepTextSeek::Scan(bool regex) {
       Step read = ReadMore(st);
       if (read != kGoOn) return read == kFail ? -1 : FileMatches;
     }
-    if (!FindRegion(st)) continue;  // a line still growing: read on
+    if (!FindRegion(st)) {  // a line still growing: read on, or search a long one in windows
+      if (!LongLineDue(st, regex)) continue;
+      Step step = SeekLongLine(st);
+      if (step == kFail) return -1;
+      if (step == kStop) break;
+      continue;
+    }
     Step step = fast ? SearchRegion(st, regex, firstOnly) : WalkRegion(st, regex, firstOnly, allLines);
     if (step == kFail) return -1;
     if (step == kStop || st.eof) break;

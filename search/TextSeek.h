@@ -7,8 +7,11 @@
 //
 // Lines. A line feed ends a line; carriage returns right before it are dropped and those right
 // after it are skipped (the line reader's rules). Line numbers are the file's own line numbers
-// whatever the length of a line: a line is always searched whole, and matches anywhere in it
-// are found. A NUL byte ends a line's text as far as matching and showing go.
+// whatever the length of a line, and matches anywhere in it are found. A NUL byte ends a line's
+// text as far as matching and showing go. A plain search that may show a line in excerpts
+// searches a line longer than LongLineCap in windows of the read block, keeping only what its
+// excerpts need, so memory does not grow with the line; LineFound gets exactly the calls a
+// search of the whole line would give. Every other search holds the whole line.
 //
 // How a matching line reaches LineFound:
 //  - with soAllLines, or when a subclass sets WholeLines (the replace engine), always whole,
@@ -63,6 +66,8 @@ struct TMatchSpan {
 };
 // Bytes the seeker asks for in one read.
 constexpr size_t kSeekReadSize = 1 << 18;
+// A plain search holds at most this much of a line before searching it in windows.
+constexpr size_t kLongLineCap = 1 << 20;
 
 // The line handed to LineFound.
 struct TSeekLine {
@@ -127,6 +132,8 @@ class TGrepTextSeek {
   regoff_t FixedSlice = 0;
   // Tests turn this off to get the library's own answer for every line.
   bool UsePrefilter = true;
+  // Bytes of a line held before a plain search goes on in windows; 0 holds every line whole.
+  size_t LongLineCap = kLongLineCap;
 
   // Hands a line to LineFound and counts its matches.
   bool ReportLine(int lineNo, int count, char* text, int length = -1,
@@ -169,6 +176,8 @@ class TGrepTextSeek {
   // Finds the accepted matches of one line into Spans_ (text[len] is readable).
   Step LineMatches(char* text, int len, bool regex, bool firstOnly);
   Step PlainLineMatches(const char* text, int len, bool firstOnly);
+  Step PlainMatchesFrom(const char* text, int from, int findEnd, int len, int* prevEnd, bool firstOnly,
+                        int* next);
   Step RegexLineMatches(char* text, int len, bool firstOnly);
   Step LiteralLineMatches(const char* text, int len, bool firstOnly);
   bool MayMatch(const char* text, int len, int* last);
@@ -184,7 +193,22 @@ class TGrepTextSeek {
   // Reports one matching or (soAllLines) plain line; false stops the file. matchLen is the
   // part before any NUL, fullLen the whole line.
   bool EmitLine(int lineNo, char* text, int matchLen, int fullLen);
+  bool EmitMatches(int lineNo, const char* text, int len, bool all);
   bool EmitExcerpts(int lineNo, const char* text, int len);
+  int BuildExcerpt(const char* text, int len, int i, int* size);
+  // A long line searched in windows (plain searches only).
+  struct LongLine;
+  bool LongLineDue(const ScanState& st, bool regex) const;
+  Step SeekLongLine(ScanState& st);
+  bool SkipLeadingCRs(ScanState& st, LongLine& L, size_t lf);
+  Step SearchWindow(ScanState& st, LongLine& L, size_t lf);
+  void SettleText(ScanState& st, LongLine& L, size_t lf);
+  void KeepFound(LongLine& L, const char* w, long long wAt, int first, int next);
+  void KeepGap(LongLine& L, const char* p, size_t n);
+  bool FlushExcerpts(LongLine& L);
+  bool EmitKept(LongLine& L);
+  void DropSearched(ScanState& st, LongLine& L);
+  Step FinishLongLine(ScanState& st, LongLine& L, size_t lf);
   bool PatternReady();
   bool EnsureLineBuf(int size);
   bool EnsureBlock(size_t size);

@@ -1,6 +1,7 @@
 // libFuzzer target over the portable search engine: text check, line reader and writer,
 // tokenizer, both line loops of the seeker and the regex adapter. Plain searches are checked
-// against a simple line-by-line reference; a pattern's block search, with read blocks as small
+// against a simple line-by-line reference and, with long lines searched in small windows,
+// against themselves with whole lines; a pattern's block search, with read blocks as small
 // as the input asks, against the walk over every line.
 //
 // Input: byte 0 options, byte 1 reader capacity, then the search text up to the first 0x0A,
@@ -102,9 +103,12 @@ class Seek : public TGrepTextSeek {
   void SetReadSize(size_t n) { ReadBlockSize = n; }
   void SetSlice(regoff_t n) { FixedSlice = n; }
   void SetPrefilter(bool on) { UsePrefilter = on; }
+  void SetLongLineCap(size_t n) { LongLineCap = n; }
   bool checkMarkers = true;  // off when the file holds marker bytes of its own
+  std::vector<std::string> log;  // every call as it came
   bool LineFound(TSeekLine& l) override {
     ++calls;
+    Log(l);
     if (l.LineNo <= 0) return true;
     lineNos.insert(l.LineNo);
     if (l.Matches > 0) matchesByLine[l.LineNo] += l.Matches;
@@ -122,7 +126,46 @@ class Seek : public TGrepTextSeek {
     b[0] = 0;
     return 0;
   }
+  void Log(const TSeekLine& l) {
+    std::string call = std::to_string(l.LineNo) + " " + std::to_string(l.Matches) + " " + std::to_string(l.Offset) +
+                       " " + std::to_string(l.Length) + (l.Spans ? " spans" : " -");
+    for (int i = 0; l.Spans && i < l.Matches; ++i)
+      call += " " + std::to_string(l.Spans[i].b) + "-" + std::to_string(l.Spans[i].e);
+    if (l.Text) call += ":" + std::string(l.Text, l.Length >= 0 ? static_cast<size_t>(l.Length) : std::strlen(l.Text));
+    log.push_back(call);
+  }
 };
+
+// The calls of a plain search with the given read size and long-line cap (0: whole lines).
+std::vector<std::string> PlainCalls(const std::string& key, const std::string& content, uint32_t opt, size_t readSize,
+                                    size_t cap, bool checkMarkers, int* result) {
+  Seek s(nullptr, nullptr, opt | soNoTextCheck);
+  if (!s.SetSearchText(key.c_str())) Fail("text taken once only");
+  s.checkMarkers = checkMarkers;
+  s.SetReadSize(readSize);
+  s.SetLongLineCap(cap);
+  Load(content);
+  s.Input = dup(g_in);
+  *result = s.SeekFile("fuzz.txt");
+  return s.log;
+}
+
+// A plain search with long lines held in small windows against the whole lines, on the input
+// and on the input repeated into lines long enough to be shown in excerpts.
+void CheckWindows(const std::string& key, const std::string& content, uint32_t opt, int readSize, bool checkMarkers) {
+  std::string longer = content;
+  while (!content.empty() && longer.size() < static_cast<size_t>(3 * kLineBufSize)) longer += content;
+  const size_t cap = static_cast<size_t>(1 + readSize % 7);
+  const std::string* texts[] = {&content, &longer};
+  for (const std::string* text : texts) {
+    // Reads of a few bytes over the longer text would slow the whole target down.
+    const size_t readSizeHere = static_cast<size_t>(text == &content ? readSize : 8 * readSize + 1);
+    int rWhole = 0, rWin = 0;
+    auto whole = PlainCalls(key, *text, opt, kSeekReadSize, 0, checkMarkers, &rWhole);
+    auto win = PlainCalls(key, *text, opt, readSizeHere, cap, checkMarkers, &rWin);
+    if (rWhole != rWin || whole != win) Fail("windows over long lines change the calls");
+  }
+}
 
 // The same pattern with tiny read blocks, sliced searches and candidate lines found from the
 // pattern's facts, against the walk over every line (soAllLines) with one library call each.
@@ -239,6 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (r != total) Fail("plain match count differs from the reference");
         if (!(opt & soAllLines) && s.lineNos != nos) Fail("matching line numbers differ");
+        CheckWindows(key, content, opt, capacity, s.checkMarkers);
       }
       if ((opt & soRegExpr) && !(opt & soAllLines) && r >= 0) CheckAgainstWalk(s, key, content, opt, capacity);
     }
