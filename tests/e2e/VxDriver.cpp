@@ -121,8 +121,7 @@ bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
 
 void VxDriver::Fail(const std::string& why) {
   failure_ = why;
-  std::fprintf(stderr, "VxDriver: %s
-", why.c_str());
+  std::fprintf(stderr, "VxDriver: %s\n", why.c_str());
   std::fflush(stderr);
 }
 
