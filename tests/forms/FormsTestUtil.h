@@ -17,6 +17,20 @@ inline void InitOnce() {
 // Runs the form layer's handling of every queued message (key preview, navigation, dispatch).
 inline void Pump() { vx::Application().ProcessMessages(); }
 
+// Returns once the window manager has taken on every window shown before the call, and the
+// program has handled its replies: it takes windows on in the order they were shown, and hiding a
+// window it has not yet taken on waits until it has (under X). A window restored before then gets
+// the late replies of its own showing, taken for a user's move or restore.
+inline void WaitForWindowManager() {
+  HWND probe = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_CAPTION, 0, 0, 120, 40, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  if (!probe) return;
+  ShowWindow(probe, SW_SHOWNOACTIVATE);
+  ShowWindow(probe, SW_HIDE);
+  DestroyWindow(probe);
+  Pump();
+}
+
 // Deletes HKCU\Software\Marrowfen\<relative> with everything below it.
 inline void DeleteTestKey(const char* relative) {
   std::string path = std::string("Software\\Marrowfen\\") + relative;

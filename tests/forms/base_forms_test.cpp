@@ -183,11 +183,17 @@ TEST_F(BaseForms, MinimizedStartRestoresMaximized) {
 
   ShowWindow(form.Handle(), SW_SHOWMINNOACTIVE);  // what Run does for a minimized start
   EXPECT_TRUE(IsIconic(form.Handle()));
+  formstest::WaitForWindowManager();               // now on the task bar
   ShowWindow(form.Handle(), SW_RESTORE);           // the user restores it
   formstest::Pump();
   EXPECT_FALSE(form.PendingMaximize());
   EXPECT_TRUE(form.IsMaximized());
   EXPECT_TRUE(form.Visible());
+  WINDOWPLACEMENT now{};
+  now.length = sizeof now;
+  ASSERT_TRUE(GetWindowPlacement(form.Handle(), &now));
+  EXPECT_EQ(50, now.rcNormalPosition.left) << "the stored rectangle is the one it comes back to";
+  EXPECT_EQ(60, now.rcNormalPosition.top);
 }
 
 TEST_F(BaseForms, DialogGrowsByItsStatusBar) {
