@@ -46,15 +46,18 @@ run_target fuzz_engine \
   anchor '\x11\x05^a\\|b$\nab\n\rAb\r\nb' \
   words '\x12\x01\\<x\\>\nx\n xx x\n' \
   lit '\x13\x02^ab$\nab\nAB\r\n ab\nab' \
-  req '\x10\x04[a-c]+_tx\nab_tx b_t\n_tx\n' || status=1
+  req '\x10\x04[a-c]+_tx\nab_tx b_t\n_tx\n' \
+  capesc '\x13\x62\\Ab\n\x27\rab|c\x84)\n*!dabcba cdd\n' || status=1
 # The replace engine's write path: plain, ignore case and whole word with backups, asking with
-# skips, CR line ends, NULs. It works in folders of its own under /tmp.
-rm -rf /tmp/vx_fuzz_swap_*
+# skips, CR line ends, NULs. It works in a folder of its own under this run's TMPDIR, which
+# nothing else shares or clears.
+export TMPDIR="$out/tmp"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 run_target fuzz_swap \
   plain '\x00\x00foo\nbar\nfoo x\nxfoo foo' \
   icase '\x21\x00AB\nx\nab aB\r\nAb\n\r\rab' \
   word '\x02\x00-a\n+\n-a-a foo_a -a\n' \
   ask '\xc0\x05o\nOO\nfoo\r\nboo\0oo\n\r' \
   empty '\x80\x00foo\n\nafoob\nfoo' || status=1
-rm -rf /tmp/vx_fuzz_swap_*
+rm -rf "$TMPDIR"
 exit $status

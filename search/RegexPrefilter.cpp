@@ -11,6 +11,11 @@ constexpr size_t kUnsure = static_cast<size_t>(-1);
 
 bool IsRepeatOp(char c) { return c == '*' || c == '+' || c == '?'; }
 
+// An escaped byte without a meaning of its own stands for itself, but the library compares it
+// untranslated with the translated text: under ignore case an escaped capital such as "\A"
+// matches no byte at all, so the analysis may not rely on it as a byte.
+bool IsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
 // Index just past the bracket expression that starts at p[i] == '[', or kUnsure. Without
 // character classes in this syntax "[:" is two plain members; collating elements and
 // equivalence classes ("[." and "[=") are left alone.
@@ -65,6 +70,7 @@ Piece ReadPiece(const char* p, size_t n, size_t i) {
     if (d == ')' || d == '|') return {Kind::Unsure, 0, n};
     if ((d >= '1' && d <= '9') || std::strchr("wWsS", d)) return {Kind::Other, 0, i + 2};
     if (std::strchr("bB<>`'", d)) return {Kind::Assertion, 0, i + 2};
+    if (IsAsciiUpper(d)) return {Kind::Other, 0, i + 2};
     return {Kind::Byte, d, i + 2};  // any other escaped byte stands for itself
   }
   if (c == '[') {

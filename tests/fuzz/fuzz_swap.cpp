@@ -6,7 +6,6 @@
 // Input: byte 0 options, byte 1 answers (bit k: skip the k-th match when asking), then the
 // search text up to the first 0x0A, the replacement up to the next 0x0A, then the file's bytes.
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,14 +139,23 @@ std::vector<std::string> Names(const std::string& dir) {
 
 std::string g_dir;
 
+// A folder no other run can share: several fuzzers may run at once on one machine, and one
+// that cleared another's folder made it read a missing file as one without matches.
+std::string MakeWorkDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx_fuzz_swap_XXXXXX";
+  if (!mkdtemp(&pattern[0])) Fail("cannot make a work folder");
+  VxSetMessageBoxHook(NoBox);
+  return pattern;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   if (g_dir.empty()) {
-    g_dir = "/tmp/vx_fuzz_swap_" + std::to_string(getpid());
-    mkdir(g_dir.c_str(), 0700);
-    VxSetMessageBoxHook(NoBox);
+    g_dir = MakeWorkDir();
+    std::atexit([] { rmdir(g_dir.c_str()); });  // empty between inputs
   }
   const uint32_t opt = (data[0] & (soIgnoreCase | soWholeWord | soNamesOnly)) | soNoTextCheck |
                        ((data[0] & 0x40) ? soConfirmSwap : 0) | ((data[0] & 0x80) ? soShowSwaps : 0) |

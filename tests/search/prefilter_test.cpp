@@ -21,6 +21,7 @@ TEST(RegexPrefilter, ReadsWhatEveryMatchHolds) {
       {"abc$", "abc", false, true, true},
       {"^a$", "a", true, true, true},
       {"a\\+\\.\\{\\n", "a+.{n", false, true, false},  // escaped bytes stand for themselves
+      {"a\\Abc", "bc", false, false, false},          // an escaped capital matches nothing under ignore case
       {"uint[0-9]+_t", "uint", false, false, false},
       {"ab*c", "a", false, false, false},               // an optional byte splits the run
       {"ab?cd", "cd", false, false, false},

@@ -56,6 +56,7 @@ const char* const kPatterns[] = {
     // with bytes every match holds, anchored, or only bytes
     "ab", "b x", "^ab", "x$", "^x$", "c x$", "ab*c", "a+b", "x\\>", "[a-c]+x", "b.x\\>", "^[0-9a]",
     "^\\(a\\|x\\)", "^ *x", "a\\{", "\\.", "12\\b", "[[:alpha:]]x", "^abc x$",
+    "\\Ab", "x\\Ab",  // an escaped capital is the bare letter, but outside case folding
     // of single-byte pieces only
     "[A-C][a-z]?x", "^[ab]+", "x.*a", "[^a-z ]", "\\sx", "b\\w+", "a?b+c*", "^\\<[0-9]", "[^A]b", "^.*", ".*x", "ab\\|x$", "[0-9]+\\|b x", "^a\\|c",
 };
@@ -70,6 +71,7 @@ const char* const kFiles[] = {
     "aab abb x\nxabcx\n",
     "12\n34 x\n",
     "a]x\n:]x ab\nabc x\nABC X\n",
+    "\rab|c\x84)\n*!dabcba cdd\nAb xAb\n",
 };
 
 TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtBlockEnds) {
