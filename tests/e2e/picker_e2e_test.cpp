@@ -144,7 +144,7 @@ class PickerE2eTest : public ::testing::Test {
         5000))
         << Caption();
   }
-  // Types into the spec box as keys would, after emptying it.
+  // Types into the file-spec box as keys would, after emptying it.
   void TypeSpec(const std::string& text) {
     HWND edit = FindWindowExA(In(idpFileSpec), nullptr, "Edit", nullptr);
     ASSERT_NE(nullptr, edit);

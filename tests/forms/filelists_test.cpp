@@ -97,7 +97,7 @@ TEST(FileMask, ListsEachMatchingFileOnceInNameOrder) {
   } cases[] = {
       {"*.c", {"A.c", "b.c"}},
       {"*.c;*.h", {"A.c", "b.c", "main.h"}},
-      {"*.h;*.c", {"A.c", "b.c", "main.h"}},               // name order whatever the spec order
+      {"*.h;*.c", {"A.c", "b.c", "main.h"}},               // name order whatever the order of the specs
       {"*.c;b*;a.C", {"A.c", "b.c"}},                       // overlapping specs: each file once
       {" *.txt ; ; readme ", {"notes.txt", "Readme"}},
       {"*.*", {"A.c", "b.c", "main.h", "notes.txt", "Readme", "x.cpp"}},
