@@ -9,11 +9,6 @@
 
 namespace vx {
 
-namespace {
-
-constexpr int kRowHeight = 16;   // 96-dpi pixels per item of the three controls
-constexpr int kIndent = 10;      // folder list: pixels per tree level
-
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
 std::string Trim(const std::string& s) {
@@ -22,6 +17,11 @@ std::string Trim(const std::string& s) {
   while (e > b && isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
 }
+
+namespace {
+
+constexpr int kRowHeight = 16;   // 96-dpi pixels per item of the three controls
+constexpr int kIndent = 10;      // folder list: pixels per tree level
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty() || IsSlash(dir.back())) return dir + name;

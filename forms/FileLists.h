@@ -14,6 +14,10 @@ namespace vx {
 class TFolderList;
 class TFileList;
 
+// True for both folder separators, '\\' and '/'.
+bool IsSlash(char c);
+// The text without white space at either end.
+std::string Trim(const std::string& s);
 // The name patterns of a mask such as "*.c; *.h": split at ';', white space trimmed, empty parts
 // left out. A part that holds a path (a '\\', '/' or ':') is left out too: the list shows only
 // files of its own folder.

@@ -49,15 +49,6 @@ const ControlSpec kControls[] = {
     {ckButton, idpHelp, 403, 372, 70, 25, "&Help", nullptr},
 };
 
-bool IsSlash(char c) { return c == '\\' || c == '/'; }
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
 bool IsFolder(const std::string& path) {
   DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
