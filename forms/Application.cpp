@@ -90,9 +90,9 @@ int TApplication::Run() {
   return static_cast<int>(msg.wParam);
 }
 
-bool TApplication::PumpMessages(HWND wnd) {
+bool TApplication::PumpMessages(HWND wnd, const std::function<bool()>& until) {
   MSG msg;
-  while (PeekMessageA(&msg, wnd, 0, 0, PM_REMOVE)) {
+  while (!(until && until()) && PeekMessageA(&msg, wnd, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return false;

@@ -39,8 +39,9 @@ class TApplication {
   // The pump of long work on this thread: removes the queued messages of wnd and its children
   // (every message of the thread when wnd is null), runs each through PreTranslate, and
   // translates and dispatches the rest. A WM_QUIT is put back for the loop that owns it and
-  // ends the pump: the result is then false.
-  bool PumpMessages(HWND wnd);
+  // ends the pump: the result is then false. With `until`, the pump also stops right after the
+  // message that makes it true, so input queued behind an answer waits for the next question.
+  bool PumpMessages(HWND wnd, const std::function<bool()>& until = nullptr);
   // Ends Run (posts WM_QUIT). Run also ends once it gets control back after a Terminate whose
   // WM_QUIT some other loop took.
   void Terminate(int code = 0);

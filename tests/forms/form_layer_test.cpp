@@ -636,6 +636,22 @@ TEST_F(FormLayer, RunPumpKeepsTheQuitMessage) {
   EXPECT_FALSE(Application().Terminated());
 }
 
+// A pump told when to stop leaves what is queued behind the message that ended its wait.
+TEST_F(FormLayer, RunPumpStopsAtItsCondition) {
+  TestForm form;
+  form.Show();
+  Application().ProcessMessages();
+  HWND ok = form.Control(idOk)->Handle();
+  for (int i = 0; i < 3; ++i) PostMessageA(ok, BM_CLICK, 0, 0);
+  auto clicked = [&] { return form.okClicks > 0; };
+  EXPECT_TRUE(Application().PumpMessages(nullptr, clicked));
+  EXPECT_EQ(1, form.okClicks) << "the clicks behind the first stay queued";
+  EXPECT_TRUE(Application().PumpMessages(nullptr, clicked)) << "already true: nothing is taken";
+  EXPECT_EQ(1, form.okClicks);
+  Application().ProcessMessages();
+  EXPECT_EQ(3, form.okClicks);
+}
+
 // Long items (a whole found line, a long list of start locations) read back whole and exact.
 TEST_F(FormLayer, LongListItemsReadBackWhole) {
   TestForm form;
