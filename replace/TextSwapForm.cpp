@@ -454,9 +454,14 @@ void TfrmTextSwap::ShowLine(TEdit* box, const char* line, int length, const char
 }
 
 // Dispatches what is queued, through the form layer's keys; a quit request stays queued for
-// the main loop and ends a waiting question with Abort.
-void TfrmTextSwap::PumpRun() {
-  if (!vx::Application().PumpMessages(nullptr) && SwapAnswer == saNone && AwaitingAnswer()) SwapAnswer = saAbort;
+// the main loop and ends a waiting question with Abort. While a question waits the pump stops at
+// the first answer: a click or key queued behind it belongs to the next question, and must not
+// overwrite this one's answer.
+void TfrmTextSwap::PumpRun(bool untilAnswered) {
+  std::function<bool()> answered;
+  if (untilAnswered) answered = [] { return SwapAnswer != saNone; };
+  if (!vx::Application().PumpMessages(nullptr, answered) && SwapAnswer == saNone && AwaitingAnswer())
+    SwapAnswer = saAbort;
 }
 
 TSwapAnswer TfrmTextSwap::Ask(TSeekLine& line, char* matchPos, char* swapPos) {
@@ -468,7 +473,7 @@ TSwapAnswer TfrmTextSwap::Ask(TSeekLine& line, char* matchPos, char* swapPos) {
   SetAnswerButtons(true, line.LineNo);
   SwapAnswer = saNone;
   for (;;) {
-    PumpRun();
+    PumpRun(true);
     if (SwapAnswer != saNone) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kAnswerPoll, QS_ALLINPUT);
   }

@@ -107,7 +107,7 @@ class TfrmTextSwap : public TPositionForm {
   void ShowLine(vx::TEdit* box, const char* line, int length, const char* span);
   void NextAnswer(bool backward);
   void Answer(TSwapAnswer answer);
-  void PumpRun();
+  void PumpRun(bool untilAnswered = false);
   void StartRun(uint32_t options);
   void OfferCommit(uint32_t options);
 

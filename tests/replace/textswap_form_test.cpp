@@ -250,6 +250,27 @@ TEST_F(TextSwapTest, StatesAndKeysWhileQuestionsWait) {
   EXPECT_STREQ("xx", frm_->CurrentSeeker->KeyText()) << "the list's commands use the replacement";
 }
 
+// Two clicks queued while a question waits: the first answers it, and the second cannot
+// overwrite that answer (it belongs to the next question, or is lost on a disabled button).
+TEST_F(TextSwapTest, FirstQueuedAnswerIsTheOneTaken) {
+  std::string a = tree_->Write("a.txt", "foo foo\n");
+  Open();
+  bool posted = false;
+  int waits = 0;
+  Run("foo", "xx", true, false, [&] {
+    if (!dlg_->AwaitingAnswer()) return;
+    if (!posted) {
+      posted = true;
+      PostMessageA(dlg_->btnSkip->Handle(), BM_CLICK, 0, 0);
+      PostMessageA(dlg_->btnReplace->Handle(), BM_CLICK, 0, 0);
+    } else if (++waits > 10) {
+      dlg_->btnReplace->Click();
+      waits = 0;
+    }
+  });
+  EXPECT_EQ("foo xx\n", ReadBytes(a)) << "Skip answered the first match";
+}
+
 // A question about a long line shows the match, cut around it and selected.
 TEST_F(TextSwapTest, LongLineQuestionShowsTheMatch) {
   std::string line = std::string(300000, 'q') + " needle " + std::string(300000, 'w');
