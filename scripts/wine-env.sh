@@ -80,15 +80,23 @@ vx_warm_server() {
 vx_ready_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   # -o: the lock stays with flock, never with a server started under it
-  flock -o "$WINEPREFIX.lock" bash -c 'source "$1/wine-env.sh"; _vx_ready_prefix_locked' _ "$_vx_here"
+  flock -o "$WINEPREFIX.lock" bash -c 'source "$1/wine-env.sh"; _vx_ready_prefix_locked' _ "$_vx_here" && return 0
+  local rc=$?
+  echo "wine-env: the prefix $WINEPREFIX is not ready (status $rc)" >&2
+  return $rc
 }
 
 _vx_ready_prefix_locked() {
-  [ -f "$WINEPREFIX/.vx-ready" ] || vx_fresh_prefix || return 1
+  if [ ! -f "$WINEPREFIX/.vx-ready" ] && ! vx_fresh_prefix; then
+    echo "wine-env: cannot make the prefix $WINEPREFIX from $VX_WINE_TEMPLATE" >&2
+    return 1
+  fi
   wineserver -p >/dev/null 2>&1 </dev/null
-  case $? in
-    0) wine cmd /c exit >/dev/null 2>&1 </dev/null ;;
+  local rc=$?
+  case $rc in
+    # Warming only: the server runs either way, and the program that follows reports its own start.
+    0) wine cmd /c exit >/dev/null 2>&1 </dev/null || true ;;
     2) ;;  # running already
-    *) echo "wine-env: cannot start wineserver for $WINEPREFIX" >&2; return 1 ;;
+    *) echo "wine-env: cannot start wineserver for $WINEPREFIX (status $rc)" >&2; return 1 ;;
   esac
 }
