@@ -337,7 +337,7 @@ void TLineFilter::FindFirstRanges() {
   int ranges = 0;
   for (unsigned c = 0; c < 256; ++c) {
     if (!(ByteMask_[c] & Next_[0])) continue;
-    if (ranges > 0 && FirstHi_[ranges - 1] + 1 == c) {
+    if (ranges > 0 && FirstHi_[ranges - 1] + 1u == c) {
       FirstHi_[ranges - 1] = static_cast<unsigned char>(c);
       continue;
     }
