@@ -246,7 +246,9 @@ void TMainFrm::CreateActions() {
   FilePrint->OnExecute = [this](TAction&) {
     if (MainFrmHooks.Print) MainFrmHooks.Print(*this);
   };
-  FileExit->OnExecute = [this](TAction&) { Close(); };
+  FileExit->OnExecute = [this](TAction&) {
+    if (!DecisionPending()) Close();
+  };
   ActionSearch->OnExecute = [this](TAction&) { RunSearch(nullptr, &Seeker, 0, false, nullptr); };
   ActionReplace->OnExecute = [this](TAction&) {
     if (MainFrmHooks.ReplaceDialog) MainFrmHooks.ReplaceDialog(*this);
@@ -422,7 +424,7 @@ void TMainFrm::FormKeyDown(WORD& key, unsigned shift) {
       }
     }
     key = 0;
-    RunSearch(nullptr, &Seeker, 0, false, nullptr);
+    if (!DecisionPending()) RunSearch(nullptr, &Seeker, 0, false, nullptr);
   } else if (key == VK_F1 && shift == 0) {
     key = 0;
     ShowMainHelp();

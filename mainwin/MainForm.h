@@ -135,6 +135,9 @@ class TMainFrm : public TMinMaxForm {
   void OnFileFound(TFoundFile* found, void* context);
   void ShowProgress();
   void EnableSearchControls(bool enable, bool alsoCloseBox);
+  // A decision waits in front of the main window (the commit dialog holds the Search action off
+  // while it is shown): Enter, Exit and their keys do nothing until it is made.
+  bool DecisionPending() const { return !ActionSearch->Enabled(); }
   void ScrollToEnd();
 
   // The option boxes as a bit word ("Options") and back.

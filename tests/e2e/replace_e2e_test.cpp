@@ -228,6 +228,14 @@ TEST_F(ReplaceE2e, QuestionsAnsweredByButtonsAndKeysThenCommitted) {
                 Line(4, ""), Line(4, "----9 match(es) found in 5 file(s), and 7 substitutions made. 5 file(s) searched----")}),
             LastLines(2));
   EXPECT_FALSE(app_.Enabled(idcSearchString)) << "nothing else starts while the commit dialog waits";
+  // Neither Enter (search) nor Alt+X (exit) in the main window gets past the waiting decision.
+  lines = app_.Lines();
+  EXPECT_TRUE(app_.TypeKey(app_.Main(), VK_RETURN));
+  EXPECT_TRUE(app_.TypeKey(app_.Main(), 'X', VxDriver::kAlt));
+  Sleep(500);
+  EXPECT_TRUE(app_.Running()) << "Alt+X while the changes wait for commit or undo";
+  EXPECT_TRUE(IsWindowVisible(commit));
+  EXPECT_EQ(lines, app_.Lines()) << "Enter started a search";
 
   // Help does not end the question; Escape does nothing; Enter commits.
   app_.Click(GetDlgItem(commit, idcCommitHelp));
