@@ -171,9 +171,23 @@ class OutputE2e : public ::testing::Test {
     EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'O'));
     return WaitWindow("Configure the output list");
   }
+  // The list as the screen shows it once painting has settled: the program paints when it gets
+  // to it, which under load can be well after the run's end, so the picture is taken again
+  // until two in a row agree (at most 10 s).
   Shot ListShot(const char* name) {
-    Sleep(500);
-    return Capture(app_.Item(idcLineList), name);
+    HWND list = app_.Item(idcLineList);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(list, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);  // the program is listening
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Shot last = Capture(list, nullptr);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+      Sleep(300);
+      Shot now = Capture(list, nullptr);
+      bool settled = now.px == last.px;
+      last = std::move(now);
+      if (settled) break;
+    }
+    return name ? Capture(list, name) : last;
   }
 
   std::unique_ptr<TempTree> tree_;
