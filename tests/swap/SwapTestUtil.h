@@ -95,7 +95,9 @@ inline std::string Shown(const char* text) {
 class RecordingSwap : public TTextSwap {
  public:
   RecordingSwap(const char* key, const char* replacement, uint32_t options)
-      : TTextSwap(key, replacement, nullptr, options | soNoTextCheck) {}
+      : TTextSwap(key, replacement, nullptr, options | soNoTextCheck) {
+    TextCodePage = kCpUtf8;  // the texts of the tests are UTF-8, as the program's are
+  }
   std::deque<TSwapAnswer> answers;
   std::vector<std::string> questions;  // "line N: Text | NewText" with the asked spans marked
   std::vector<std::string> reports;    // NewText of changed lines, or "notice: text"
