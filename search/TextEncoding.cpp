@@ -5,6 +5,7 @@
 #include "TextEncoding.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <cstring>
 
@@ -162,17 +163,53 @@ inline unsigned Unit(const unsigned char* p, bool be) {
 inline bool IsHigh(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsLow(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Units of ASCII characters, eight at a time.
-size_t AsciiRun(const unsigned char* in, size_t n, char* out, bool be) {
-  const __m128i mask = _mm_set1_epi16(static_cast<short>(be ? 0x80FF : 0xFF80));
-  size_t i = 0;
-  while (n - i >= 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), _mm_setzero_si128())) != 0xFFFF) break;
-    if (be) v = _mm_srli_epi16(v, 8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), _mm_packus_epi16(v, v));
-    i += 16;
+inline unsigned Ctz(unsigned v) { return static_cast<unsigned>(__builtin_ctz(v)); }
+
+// Eight units below U+0800 (Latin, Greek, Cyrillic, Hebrew, Arabic ... and ASCII) become UTF-8
+// with one byte shuffle, where the processor has one (SSSE3): each unit is laid out as its two
+// UTF-8 bytes (an ASCII unit as its one), and the shuffle for the pattern of two-byte units
+// closes the gaps.
+struct TTwoByteShuffles {
+  alignas(16) unsigned char order[256][16];
+  bool usable;
+  TTwoByteShuffles() {
+    for (int m = 0; m < 256; ++m) {
+      int at = 0;
+      for (int k = 0; k < 8; ++k) {
+        order[m][at++] = static_cast<unsigned char>(2 * k);
+        if (m & (1 << k)) order[m][at++] = static_cast<unsigned char>(2 * k + 1);
+      }
+      while (at < 16) order[m][at++] = 0x80;
+    }
+    __builtin_cpu_init();
+    usable = __builtin_cpu_supports("ssse3");
   }
+};
+const TTwoByteShuffles kShuffles;
+
+// Converts blocks of eight units from in[0, n) while every unit of a block is below U+0800;
+// returns the input bytes taken, *made the bytes written to out (16 more may be written).
+__attribute__((target("ssse3"))) size_t TwoByteUnits(const unsigned char* in, size_t n, bool be, char* out,
+                                                     size_t* made) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xF800)), notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i c0 = _mm_set1_epi16(0x00C0), low6 = _mm_set1_epi16(0x3F), c80 = _mm_set1_epi16(0x80);
+  size_t i = 0;
+  char* o = out;
+  for (; n - i >= 16; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (be) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF) break;
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, notAscii), zero);
+    const __m128i lead = _mm_or_si128(_mm_srli_epi16(v, 6), c0);
+    const __m128i cont = _mm_slli_epi16(_mm_or_si128(_mm_and_si128(v, low6), c80), 8);
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(ascii, v), _mm_andnot_si128(ascii, _mm_or_si128(lead, cont)));
+    const unsigned two = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(ascii, zero), zero))) & 0xFF;
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles.order[two]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(bytes, order));
+    o += 8 + __builtin_popcount(two);
+  }
+  *made = static_cast<size_t>(o - out);
   return i;
 }
 
@@ -209,14 +246,42 @@ size_t TUtf16Decoder::Decode(const unsigned char* in, size_t n, char* out, bool 
       }
     }
   }
+  // Eight units at a time: the ASCII units in front are copied across at once, the next one
+  // is taken on its own.
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(be ? 0x80FF : 0xFF80));
   while (i < n) {
-    if (size_t run = AsciiRun(in + i, n - i, o, be)) {
-      i += run;
-      o += run / 2;
+    if (kShuffles.usable && n - i >= 16) {
+      size_t made = 0;
+      if (size_t took = TwoByteUnits(in + i, n - i, be, o, &made)) {
+        i += took;
+        o += made;
+        continue;
+      }
+    }
+    if (n - i >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), _mm_setzero_si128())));
+      if (be) v = _mm_srli_epi16(v, 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+      if (ascii == 0xFFFF) {
+        i += 16;
+        o += 8;
+        continue;
+      }
+
+      // A unit is ASCII when both of its bytes passed.
+      unsigned lead = Ctz(~ascii & 0xFFFF) / 2;
+      i += 2 * lead;
+      o += lead;
+    } else if (n - i < 2) {
+      break;
+    }
+    unsigned u = Unit(in + i, be);
+    if (u < 0x80) {
+      *o++ = static_cast<char>(u);
+      i += 2;
       continue;
     }
-    if (n - i < 2) break;
-    unsigned u = Unit(in + i, be);
     if (IsHigh(u)) {
       if (n - i < 4) break;
       unsigned u2 = Unit(in + i + 2, be);

@@ -140,6 +140,34 @@ bool TGrepTextSeek::MakeForms() {
   return true;
 }
 
+// The first byte 0x80-0xFF of [p, end), or end (no padding needed).
+static const char* FirstHighByte(const char* p, const char* end) {
+  while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+  return p;
+}
+
+// What a line's own bytes hold, read from its first byte 0x80-0xFF (an excerpt may begin
+// inside a character). text is padded (LineBuf or the block).
+static TTextEncoding OwnEncoding(const char* text, int length) {
+  const char* end = text + length;
+  const char* high = scan::FindHighByte(text, end);
+  if (high == end) return teUtf8;
+  for (int k = 0; k < 3 && high < end && (static_cast<unsigned char>(*high) & 0xC0) == 0x80; ++k) ++high;
+  return ClassifyFromHighByte(reinterpret_cast<const unsigned char*>(high), static_cast<size_t>(end - high), false);
+}
+
+// The encoding of a line of a file whose first byte 0x80-0xFF nobody looks for: the first
+// reported line that holds such a byte decides for the file's later lines.
+TTextEncoding TGrepTextSeek::GuessedEncoding(const char* text, int length) {
+  if (!Guessed_) {
+    if (length < 0) length = static_cast<int>(std::strlen(text));
+    if (scan::FindHighByte(text, text + length) == text + length) return teUtf8;
+    Guess_ = OwnEncoding(text, length);
+    Guessed_ = true;
+  }
+  return Guess_;
+}
+
 TTextEncoding TGrepTextSeek::LineEncoding() const {
   return DetectEncoding && (Pending_ || FileEnc_ != teLegacy) ? teUtf8 : teLegacy;
 }
@@ -171,6 +199,17 @@ bool TGrepTextSeek::ApplyForm() {
   }
   PrepareRequired(fold);
   return true;
+}
+
+// Whether the encoding of a file without a byte-order mark changes what is found: it does not
+// for a plain text of ASCII bytes alone without whole word, which finds the same bytes with the
+// same rules in either encoding. Such a search never looks for the file's first byte
+// 0x80-0xFF, so it costs nothing over the bytes themselves.
+bool TGrepTextSeek::MustWatch() const {
+  if (OptionBits & (soRegExpr | soWholeWord)) return true;
+  for (const std::string* form : {&RawForm_, &Utf8Form_, &LegacyForm_})
+    if (FirstHighByte(form->data(), form->data() + form->size()) != form->data() + form->size()) return true;
+  return false;
 }
 
 bool TGrepTextSeek::SettleEncoding(TTextEncoding enc) {
@@ -311,7 +350,8 @@ bool TGrepTextSeek::EnsureLineBuf(int size) {
   if (LineBuf && LineBufCap >= size) return true;
   int cap = LineBufCap ? LineBufCap : kLineBufSize;
   while (cap < size) cap *= 2;
-  char* grown = static_cast<char*>(std::realloc(LineBuf, static_cast<size_t>(cap)));
+  // Padded, so that a line in it can be scanned with vector loads.
+  char* grown = static_cast<char*>(std::realloc(LineBuf, static_cast<size_t>(cap) + kScanPad));
   if (!grown) return false;
   LineBuf = grown;
   LineBufCap = cap;
@@ -333,6 +373,7 @@ bool TGrepTextSeek::ReportLine(int lineNo, int count, char* text, int length,
                                const TMatchSpan* spans) {
   TSeekLine line{count, lineNo, text, nullptr, length, LineOffset_, spans};
   line.Encoding = LineEncoding();
+  if (Pending_ && !Watching_ && text) line.Encoding = GuessedEncoding(text, length);
   if (!LineFound(line)) return false;
   FileMatches += count;
   return !(count > 0 && (OptionBits & soNamesOnly));
@@ -702,7 +743,7 @@ TGrepTextSeek::Step TGrepTextSeek::ReadMore(ScanState& st) {
   const size_t from = st.dataLen;
   Step read = IsUtf16() ? Read16(st) : ReadRaw(st);
   if (read != kGoOn) return read;
-  if (Pending_ && WatchPending(st, from) != kGoOn) return kFail;
+  if (Pending_ && Watching_ && WatchPending(st, from) != kGoOn) return kFail;
   return PumpIfDue(SeekClock::now()) ? kGoOn : kStop;
 }
 
@@ -798,7 +839,9 @@ TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
     } else {
       Pending_ = true;
       FileEnc_ = teLegacy;
-      if (WatchPending(st, 0) != kGoOn) return kFail;
+      Watching_ = MustWatch();
+      Guessed_ = false;
+      if (Watching_ && WatchPending(st, 0) != kGoOn) return kFail;
     }
   }
   return ApplyForm() ? kGoOn : kFail;

@@ -28,7 +28,10 @@
 // else the legacy code page. Until that byte the file holds ASCII alone, which every form of
 // the search text and every rule reads alike, so nothing found before it changes. A UTF-16 file
 // is read through a converter: the engine sees its text as UTF-8, with the same lines (its
-// offsets then count UTF-8 bytes from behind the byte-order mark). The search text (in
+// offsets then count UTF-8 bytes from behind the byte-order mark). A plain search for ASCII
+// text without whole word finds the same in every encoding and does not look for that first
+// byte; its lines are then taken to be in the encoding the first of them that holds such a
+// byte shows. The search text (in
 // TextCodePage) is looked for in the file's own form: in the legacy code page in a legacy file
 // (a text without a form there cannot match), as UTF-8 otherwise. In UTF-8 and UTF-16 files,
 // ignore case also pairs the Latin-1 letters (plain searches) and whole word takes UTF-8
@@ -254,6 +257,8 @@ class TGrepTextSeek {
   bool ApplyForm();
   Step StartEncoding(ScanState& st);
   Step WatchPending(ScanState& st, size_t from);
+  bool MustWatch() const;
+  TTextEncoding GuessedEncoding(const char* text, int length);
   Step Read16(ScanState& st);
   bool Separated(const char* text, int len, int b, int e, int prevEnd) const;
   bool EnsureLineBuf(int size);
@@ -285,6 +290,9 @@ class TGrepTextSeek {
   std::string CompiledText_;  // what Pattern was compiled from
   TTextEncoding FileEnc_ = teLegacy;
   bool Pending_ = false;
+  bool Watching_ = false;     // a pending file's first byte 0x80-0xFF is looked for
+  bool Guessed_ = false;      // else: Guess_ holds what its lines are taken to be
+  TTextEncoding Guess_ = teUtf8;
   bool Utf8Rules_ = false;    // UTF-8 word characters and Latin-1 case pairs apply
   TUtf16Decoder Decoder_;
   unsigned char* Raw_ = nullptr;  // a UTF-16 file's bytes before conversion

@@ -242,6 +242,25 @@ TEST(Encodings, Utf16ConvertersRoundTripOrSayLossy) {
   EXPECT_TRUE(enc.Lossy);
 }
 
+// A character the legacy code page lacks has no form there: never a look-alike of it.
+TEST(Encodings, FormsInTheLegacyCodePageAreExact) {
+  if (!Legacy1252()) GTEST_SKIP() << "the cases are written for the legacy code page 1252";
+  const struct {
+    const char* utf8;
+    bool has;
+    const char* legacy;
+  } cases[] = {{"caf\xC3\xA9", true, "caf\xE9"}, {"\xE2\x82\xAC", true, "\x80"}, {"\xC4\x80", false, ""},
+               {"\xCE\xA9", false, ""}, {"\xEF\xBC\xA1", false, ""}, {"abc", true, "abc"}};
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(c.has, TextInCodePage(c.utf8, kCpUtf8, 1252, &out)) << c.utf8;
+    if (c.has) {
+      EXPECT_EQ(c.legacy, out);
+    }
+  }
+  EXPECT_TRUE(SeekEnc("A \xC0\n", "\xC4\x80", soNoTextCheck).empty()) << "no look-alike A";
+}
+
 TEST(Encodings, ClassifyAndWordCharacters) {
   auto cls = [](const std::string& s, bool toEnd) {
     return ClassifyFromHighByte(reinterpret_cast<const unsigned char*>(s.data()), s.size(), toEnd);
