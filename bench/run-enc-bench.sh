@@ -9,7 +9,7 @@
 #
 #   bench/run-enc-bench.sh         builds the corpus once under $VX_BENCH_DIR (default /tmp/vxencbench-<uid>)
 #   VX_BUILD_DIR=...               build folder holding bin/vxbench.exe (built here when missing)
-#   VX_BENCH_ROUNDS=9              paired runs per case
+#   VX_BENCH_ROUNDS=11             paired runs per case
 #   VX_BENCH_MB=96                 size of each corpus file in MB
 #
 # Times are vxbench's own (the search of one file with a warm cache; Wine's start left out),
@@ -20,7 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 base=${VX_BENCH_DIR:-${TMPDIR:-/tmp}/vxencbench-$(id -u)}
-rounds=${VX_BENCH_ROUNDS:-9}
+rounds=${VX_BENCH_ROUNDS:-11}
 mb=${VX_BENCH_MB:-96}
 
 exe=$build/bin/vxbench.exe
@@ -77,9 +77,13 @@ failures=0
 pair() {
   local name=$1 limit=$2 fa=$3 oa=$4 fb=$5 ob=$6 text=$7 a b ta=() tb=() rs=() rt=() la lb
   run_vx $oa "$text" "$(winpath "$base/$fa")" >/dev/null; run_vx $ob "$text" "$(winpath "$base/$fb")" >/dev/null
-  for _ in $(seq "$rounds"); do
-    a=$(run_vx $oa "$text" "$(winpath "$base/$fa")")
-    b=$(run_vx $ob "$text" "$(winpath "$base/$fb")")
+  for round in $(seq "$rounds"); do
+    # in turn first and second, so that neither gains from the order
+    if [ $((round % 2)) = 1 ]; then
+      a=$(run_vx $oa "$text" "$(winpath "$base/$fa")"); b=$(run_vx $ob "$text" "$(winpath "$base/$fb")")
+    else
+      b=$(run_vx $ob "$text" "$(winpath "$base/$fb")"); a=$(run_vx $oa "$text" "$(winpath "$base/$fa")")
+    fi
     ta+=("$(field seconds "$a")"); tb+=("$(field seconds "$b")")
     rs+=("$(echo "$(field mbps "$a") / $(field mbps "$b")" | bc -l)")
     rt+=("$(echo "$(field seconds "$b") / $(field seconds "$a")" | bc -l)")
