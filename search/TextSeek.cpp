@@ -172,6 +172,46 @@ TTextEncoding TGrepTextSeek::LineEncoding() const {
   return DetectEncoding && (Pending_ || FileEnc_ != teLegacy) ? teUtf8 : teLegacy;
 }
 
+// A pattern for UTF-8 text that ignores the case of Latin-1 letters too: outside bracket
+// expressions, the second byte of each Latin-1 letter (C3 xx) becomes a bracket of both its
+// cases, so "\xC3\xA9" matches both é and É. Everything else stays as it is.
+std::string FoldLatin1Letters(const std::string& p) {
+  std::string out;
+  const size_t n = p.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == '\\' && i + 1 < n) {
+      out.append(p, i, 2);
+      ++i;
+    } else if (c == '[') {
+      // A bracket expression: "]" right behind "[" or "[^" is a member; so is "[:class:]".
+      size_t j = i + 1;
+      if (j < n && p[j] == '^') ++j;
+      if (j < n && p[j] == ']') ++j;
+      while (j < n && p[j] != ']') {
+        size_t cls = p[j] == '[' && j + 1 < n && p[j + 1] == ':' ? p.find(":]", j + 2) : std::string::npos;
+        j = cls != std::string::npos ? cls + 2 : j + 1;
+      }
+      if (j >= n) {  // not closed: the library reports it
+        out.append(p, i, std::string::npos);
+        break;
+      }
+      out.append(p, i, j + 1 - i);
+      i = j;
+    } else if (c == 0xC3 && i + 1 < n && scan::Latin1OtherCase(static_cast<unsigned char>(p[i + 1])) != static_cast<unsigned char>(p[i + 1])) {
+      out += p[i];
+      out += '[';
+      out += p[i + 1];
+      out += static_cast<char>(scan::Latin1OtherCase(static_cast<unsigned char>(p[i + 1])));
+      out += ']';
+      ++i;
+    } else {
+      out += p[i];
+    }
+  }
+  return out;
+}
+
 // Takes the search text's form for the file's encoding as it is known now.
 bool TGrepTextSeek::ApplyForm() {
   const bool fold = (OptionBits & soIgnoreCase) != 0;
@@ -194,8 +234,9 @@ bool TGrepTextSeek::ApplyForm() {
     Lit_.Set(Form_->data(), Form_->size(), fold, Utf8Rules_);
     return true;
   }
-  if (!PatternCompiled || PatternFold_ != fold || CompiledText_ != *Form_) {
-    if (!CompileText(Form_->data(), Form_->size(), fold)) return false;
+  const std::string pattern = fold && Utf8Rules_ ? FoldLatin1Letters(*Form_) : *Form_;
+  if (!PatternCompiled || PatternFold_ != fold || CompiledText_ != pattern) {
+    if (!CompileText(pattern.data(), pattern.size(), fold)) return false;
   }
   PrepareRequired(fold);
   return true;

@@ -34,7 +34,7 @@
 // byte shows. The search text (in
 // TextCodePage) is looked for in the file's own form: in the legacy code page in a legacy file
 // (a text without a form there cannot match), as UTF-8 otherwise. In UTF-8 and UTF-16 files,
-// ignore case also pairs the Latin-1 letters (plain searches) and whole word takes UTF-8
+// ignore case also pairs the Latin-1 letters (outside brackets of a pattern) and whole word takes UTF-8
 // letters as word characters; in legacy files both keep their ASCII rules. Every line handed
 // to LineFound says in Encoding what its bytes are.
 //
@@ -44,11 +44,15 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include "FileUtil.h"
 #include "RegExpr.h"
 #include "RegexPrefilter.h"
 #include "ScanSse.h"
 #include "TextEncoding.h"
+
+// A pattern for UTF-8 text with both cases of its Latin-1 letters (outside brackets).
+std::string FoldLatin1Letters(const std::string& pattern);
 
 // Option bits of OptionBits.
 enum : uint32_t {

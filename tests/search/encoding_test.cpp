@@ -142,6 +142,10 @@ TEST(Encodings, IgnoreCaseAndWholeWordPerEncoding) {
       {"byte-order mark is no word character", "\xEF\xBB\xBF" "foo\n", "foo", soWholeWord, {{1, 1, M("\xEF\xBB\xBF[foo]"), teUtf8}}},
       {"UTF-16 whole words", Utf16("\xC3\xA9" "foo foo\n", true), "foo", soWholeWord, {{1, 1, M("\xC3\xA9" "foo [foo]"), teUtf8}}},
       {"regex whole word in UTF-8", "\xC3\xA9" "foo foo\n", "fo+", soWholeWord | soRegExpr, {{1, 1, M("\xC3\xA9" "foo [foo]"), teUtf8}}},
+      {"regex pairs Latin-1 letters in UTF-8", "CAF\xC3\x89 caf\xC3\xA9s\n", "caf\xC3\xA9s?", soIgnoreCase | soRegExpr,
+       {{2, 1, M("[CAF\xC3\x89] [caf\xC3\xA9s]"), teUtf8}}},
+      {"regex in legacy folds ASCII alone", "CAF\xC9 caf\xE9\n", "caf\xC3\xA9", soIgnoreCase | soRegExpr,
+       {{1, 1, M("CAF\xC9 [caf\xE9]"), teLegacy}}},
   };
   for (const EncCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,6 +263,22 @@ TEST(Encodings, FormsInTheLegacyCodePageAreExact) {
     }
   }
   EXPECT_TRUE(SeekEnc("A \xC0\n", "\xC4\x80", soNoTextCheck).empty()) << "no look-alike A";
+}
+
+TEST(Encodings, PatternsPairLatin1LettersOutsideBrackets) {
+  const struct {
+    const char* pattern;
+    const char* folded;
+  } cases[] = {{"caf\xC3\xA9", "caf\xC3[\xA9\x89]"},
+               {"\xC3\x89+", "\xC3[\x89\xA9]+"},
+               {"[\xC3\xA9]x", "[\xC3\xA9]x"},              // brackets stay as they are
+               {"[]\xC3\xA9]\xC3\xA0", "[]\xC3\xA9]\xC3[\xA0\x80]"},
+               {"[[:alpha:]\xC3\xA9]", "[[:alpha:]\xC3\xA9]"},
+               {"\\\\\xC3\xA9", "\\\\\xC3[\xA9\x89]"},  // an escaped backslash, then é
+               {"\\\xC3\xA9", "\\\xC3\xA9"},            // an escaped byte: left alone
+               {"\xC3\x97\xC3\x9F", "\xC3\x97\xC3\x9F"},   // ×, ß: no other case
+               {"[\xC3\xA9", "[\xC3\xA9"}};                  // not closed
+  for (const auto& c : cases) EXPECT_EQ(c.folded, FoldLatin1Letters(c.pattern)) << c.pattern;
 }
 
 TEST(Encodings, ClassifyAndWordCharacters) {
