@@ -20,9 +20,11 @@ check() {
   local opts=$1 text=$2 repl=$3 d=$work/files bad=0 f
   rm -rf "$d" "$work/want" "$work/orig"; ref make "$d"; cp -r "$d" "$work/orig"
   ref search "$d" "$opts" "$text" > "$work/want.lines"
-  vx -P $(flags "$opts") "$text" "$(win "$d")" | grep -v '^files=' | sort > "$work/got.lines" || true
+  vx -P $(flags "$opts") "$text" "$(win "$d")" > "$work/got.raw"
+  grep -v '^files=' "$work/got.raw" | sort > "$work/got.lines" || true
   if ! cmp -s "$work/want.lines" "$work/got.lines"; then
-    echo "SEARCH MISMATCH '$text' ($opts):"; diff "$work/want.lines" "$work/got.lines" | head -10 || true; bad=1
+    echo "SEARCH MISMATCH '$text' ($opts):"
+    diff "$work/want.lines" "$work/got.lines" > "$work/diff" || true; head -10 "$work/diff"; bad=1
   fi
   ref replace "$d" "$opts" "$text" "$repl" "$work/want"
   vx -r "$repl" $(flags "$opts") "$text" "$(win "$d")" > "$work/out"
