@@ -168,6 +168,10 @@ TTextEncoding TGrepTextSeek::GuessedEncoding(const char* text, int length) {
   return Guess_;
 }
 
+bool TGrepTextSeek::CutsWholeCharacters() const {
+  return LineEncoding() == teUtf8 && !(Pending_ && !Watching_ && Guessed_ && Guess_ == teLegacy);
+}
+
 TTextEncoding TGrepTextSeek::LineEncoding() const {
   return DetectEncoding && (Pending_ || FileEnc_ != teLegacy) ? teUtf8 : teLegacy;
 }
@@ -726,8 +730,23 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
     std::memcpy(out + o, src, static_cast<size_t>(n));
     o += n;
   };
+  // In UTF-8 text a cut never splits a character: the bytes shown end before a character
+  // that does not fit and begin behind one that was cut (up to three bytes fewer).
+  const bool chars = CutsWholeCharacters();
+  auto inside = [&](int at) { return chars && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  auto shortened = [&](int from, int n) {  // n bytes from `from`, less a character cut at the end
+    for (int k = 0; k < 3 && n > 0 && inside(from + n); ++k) --n;
+    return n;
+  };
+  auto later = [&](int from, int limit) {  // `from`, moved behind a character cut at the start
+    for (int k = 0; k < 3 && from < limit && inside(from); ++k) ++from;
+    return from;
+  };
   int cursor = Spans_[i].b - C < 0 ? 0 : Spans_[i].b - C;
-  if (cursor > 0) put("...", 3);
+  if (cursor > 0) {
+    put("...", 3);
+    cursor = later(cursor, Spans_[i].b);
+  }
   int inPiece = 0;
   while (i < count) {
     const Span& s = Spans_[i];
@@ -739,12 +758,13 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
     if (o + need > budget) {
       if (inPiece > 0) break;
       // One match too long for an excerpt: show its beginning, cut.
-      put(text + cursor, gap <= C ? gap : C);
+      put(text + cursor, gap <= C ? gap : shortened(cursor, C));
       if (gap > C) {
         put("...", 3);
       }
       int keep = budget - o - 2 - 3;
       if (keep < 1) keep = 1;
+      if (keep < s.e - s.b && shortened(s.b, keep) > 0) keep = shortened(s.b, keep);
       out[o++] = MATCH_BEGIN;
       put(text + s.b, keep < s.e - s.b ? keep : s.e - s.b);
       out[o++] = MATCH_END;
@@ -757,9 +777,10 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
     if (gap == gapShown) {
       put(text + cursor, gap);
     } else {
-      put(text + cursor, C);
+      put(text + cursor, shortened(cursor, C));
       put("...", 3);
-      put(text + s.b - C, C);
+      const int from = later(s.b - C, s.b);
+      put(text + from, s.b - from);
     }
     out[o++] = MATCH_BEGIN;
     put(text + s.b, s.e - s.b);
@@ -769,7 +790,7 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
     ++inPiece;
   }
   if (cursor < len) {
-    int tail = len - cursor < C ? len - cursor : C;
+    int tail = len - cursor < C ? len - cursor : shortened(cursor, C);
     put(text + cursor, tail);
     if (cursor + tail < len) put("...", 3);
   }

@@ -21,7 +21,8 @@
 //    shown in excerpts: each call carries a run of matches with up to kExcerptContext bytes
 //    of context on each side, "..." where bytes were left out, at most kShownLineMax bytes,
 //    the same LineNo and Matches = the matches in that excerpt (so the counts add up to the
-//    line's). A single match too long for an excerpt is shown cut, followed by "...".
+//    line's). A single match too long for an excerpt is shown cut, followed by "...". In UTF-8
+//    text no cut splits a character.
 //
 // Encodings. A file's encoding is found as it is read (see TextEncoding.h): a byte-order mark;
 // else, at the first byte 0x80-0xFF, UTF-8 when the bytes from there on are well-formed UTF-8,
@@ -263,6 +264,7 @@ class TGrepTextSeek {
   Step WatchPending(ScanState& st, size_t from);
   bool MustWatch() const;
   TTextEncoding GuessedEncoding(const char* text, int length);
+  bool CutsWholeCharacters() const;
   Step Read16(ScanState& st);
   bool Separated(const char* text, int len, int b, int e, int prevEnd) const;
   bool EnsureLineBuf(int size);

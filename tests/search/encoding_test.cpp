@@ -169,6 +169,30 @@ TEST(Encodings, Utf16ReadInPiecesOfAnySize) {
   }
 }
 
+// Excerpts of long UTF-8 lines begin and end on whole characters, with the long line held
+// whole or searched in windows alike; a legacy line's bytes are cut where they fall.
+TEST(Encodings, ExcerptsCutWholeCharacters) {
+  if (!Legacy1252()) GTEST_SKIP() << "the cases are written for the legacy code page 1252";
+  std::string utf8;  // two-byte characters, with "x" on either side of the match so that the
+  for (int k = 0; k < 1000; ++k) utf8 += "\xC3\xA9";  // context's 60 bytes end inside one
+  const std::string line = utf8 + "xfoox" + utf8 + "\n";
+  for (size_t cap : {size_t(0), size_t(64)}) {
+    TempFile f(line);
+    EncSeek s(nullptr, nullptr, soNoTextCheck);
+    s.SetLongLineCap(cap);
+    s.SetSearchText("foo");
+    s.SeekFile(f.path.c_str());
+    ASSERT_EQ(1u, s.got.size());
+    const std::string& t = s.got[0].text;
+    EXPECT_TRUE(IsValidUtf8(t.data(), t.size())) << "cap " << cap;
+    EXPECT_EQ(0u, t.rfind("...", 0));
+    EXPECT_EQ(t.size() - 3, t.rfind("..."));
+  }
+  const Lines legacy = SeekEnc(std::string(2000, '\xE9') + "caf\xE9" + std::string(2000, '\xE9') + "\n", kCafe, soNoTextCheck);
+  ASSERT_EQ(1u, legacy.size());
+  EXPECT_EQ(M("..." + std::string(60, '\xE9') + "[caf\xE9]" + std::string(60, '\xE9') + "..."), legacy[0].text);
+}
+
 TEST(Encodings, NoticesAreInTheProcessCodePage) {
   EncSeek s(nullptr, nullptr, 0);
   s.SetSearchText("x");
