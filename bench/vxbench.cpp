@@ -2,10 +2,16 @@
 // and prints what it found and how fast, or (-R) only opens and reads the same files in the
 // program's 16,384-byte blocks, as the baseline for the cost of the file system under Wine.
 //
-//   vxbench [-i] [-w] [-x] [-R] [-L] [-n] [-s specs] [-q] text path
+//   vxbench [-i] [-w] [-x] [-R] [-L] [-n] [-s specs] [-q] [-P] [-E utf8|legacy] text path
 //     -i ignore case   -w whole word   -x regular expression   -R read-only pass
 //     -L only list the files (the finder alone)
 //     -n no sub-directories   -s file specifications (default "*")   -q skip the text check
+//     -P print every matching line as "name:line:matches" (name: the file's own name)
+//     -E the engine without its encoding step: every file searched as bytes for the text's
+//        UTF-8 or legacy-code-page bytes (the reference of the encoding bench)
+//
+// The search text is read as UTF-8 from the wide command line, whatever the process code page,
+// and searched in every file as the program searches it.
 //
 // Output, one line: files=N lines=N matches=N bytes=N seconds=S mbps=R
 // "lines" counts matching lines (a long line shown in excerpts counts once), as grep -c does.
@@ -17,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BenchArgs.h"
 #include "Filefind.h"
 #include "MsgBox.h"
 #include "TextSeek.h"
@@ -31,6 +38,8 @@ class TCountingSeek : public TGrepTextSeek {
   long long Matches = 0;
   long long Notices = 0;
   int LastLine = 0;
+  bool Print = false;
+  void SetDetect(bool on) { DetectEncoding = on; }
 
   bool LineFound(TSeekLine& line) override {
     if (line.LineNo == 0) {
@@ -39,6 +48,7 @@ class TCountingSeek : public TGrepTextSeek {
       return true;
     }
     if (line.Matches > 0) {
+      if (Print) printf("%s:%d:%d\n", BaseName(FileName), line.LineNo, line.Matches);
       if (line.LineNo != LastLine) ++Lines;
       LastLine = line.LineNo;
       Matches += line.Matches;
@@ -96,7 +106,7 @@ void OnFound(void* object, TFoundFile* found, void*) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: vxbench [-i] [-w] [-x] [-R] [-L] [-n] [-q] [-s specs] text path\n");
+  fprintf(stderr, "usage: vxbench [-i] [-w] [-x] [-R] [-L] [-n] [-q] [-P] [-E utf8|legacy] [-s specs] text path\n");
   return 2;
 }
 
@@ -116,6 +126,8 @@ int main(int argc, char** argv) {
   uint32_t options = soNoTextCheck;
   unsigned findOptions = ffSubDirs | ffHidden;
   const char* specs = "*";
+  bool print = false;
+  const char* bypass = nullptr;
   Run run;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1]; ++i) {
@@ -128,15 +140,22 @@ int main(int argc, char** argv) {
     else if (!strcmp(a, "-q")) run.textCheck = false;
     else if (!strcmp(a, "-n")) findOptions = (findOptions & ~ffSubDirs) | ffReportNoMatch;
     else if (!strcmp(a, "-s") && i + 1 < argc) specs = argv[++i];
+    else if (!strcmp(a, "-P")) print = true;
+    else if (!strcmp(a, "-E") && i + 1 < argc) bypass = argv[++i];
     else return Usage();
   }
   if (argc - i != 2) return Usage();
-  const char* text = argv[i];
+  TBenchText key(i, bypass);
+  if (!key.ok) return Usage();
+  const char* text = key.text.c_str();
   const char* path = argv[i + 1];
   VxSetMessageBoxHook(&PrintBox);
 
   TCountingSeek seeker;
   seeker.OptionBits = options;
+  seeker.Print = print;
+  seeker.TextCodePage = key.codePage;
+  seeker.SetDetect(!bypass);
   if (!run.readOnly && !run.listOnly && !seeker.SetSearchText(text)) return 1;
   run.seeker = &seeker;
   run.block = static_cast<char*>(malloc(kReadBlock));

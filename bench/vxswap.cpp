@@ -2,8 +2,9 @@
 // exactly as a replace run without questions drives them, and the commit or rollback of the
 // backups such a run keeps.
 //
-//   vxbench -r REPLACEMENT [-k] [-i] [-w] [-x] [-n] [-s specs] TEXT PATH
+//   vxbench -r REPLACEMENT [-k] [-i] [-w] [-x] [-n] [-s specs] [-E utf8|legacy] TEXT PATH
 //     -k keep the backups (for a later -C or -U); the other options as for a search
+//     (TEXT and REPLACEMENT are read as UTF-8, as for a search)
 //   vxbench -C PATH     commit (delete) the backups under PATH and its sub-folders
 //   vxbench -U PATH     roll them back
 //
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BenchArgs.h"
 #include "Filefind.h"
 #include "MsgBox.h"
 #include "TextSwap.h"
@@ -24,6 +26,7 @@ namespace {
 class TBenchSwap : public TTextSwap {
  public:
   TBenchSwap(const char* replacement, uint32_t options) : TTextSwap(nullptr, replacement, nullptr, options) {}
+  void SetDetect(bool on) { DetectEncoding = on; }
   void ReportSwap(TSeekLine& line) override {
     if (line.LineNo == 0) fprintf(stderr, "notice: %s\n", line.Text ? line.Text : "");
   }
@@ -58,7 +61,7 @@ double Seconds(const LARGE_INTEGER& t0) {
 
 int SwapUsage() {
   fprintf(stderr,
-          "usage: vxbench -r REPLACEMENT [-k] [-i] [-w] [-x] [-n] [-s specs] text path\n"
+          "usage: vxbench -r REPLACEMENT [-k] [-i] [-w] [-x] [-n] [-s specs] [-E utf8|legacy] text path\n"
           "       vxbench -C path | -U path\n");
   return 2;
 }
@@ -77,10 +80,13 @@ int Replace(int argc, char** argv) {
   unsigned findOptions = ffSubDirs;
   const char* specs = "*";
   const char* replacement = nullptr;
+  int replacementAt = 0;
+  const char* bypass = nullptr;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1]; ++i) {
     const char* a = argv[i];
-    if (!strcmp(a, "-r") && i + 1 < argc) replacement = argv[++i];
+    if (!strcmp(a, "-r") && i + 1 < argc) replacement = argv[replacementAt = ++i];
+    else if (!strcmp(a, "-E") && i + 1 < argc) bypass = argv[++i];
     else if (!strcmp(a, "-k")) options |= soKeepBackups;
     else if (!strcmp(a, "-i")) options |= soIgnoreCase;
     else if (!strcmp(a, "-w")) options |= soWholeWord;
@@ -90,8 +96,12 @@ int Replace(int argc, char** argv) {
     else return SwapUsage();
   }
   if (!replacement || argc - i != 2) return SwapUsage();
-  TBenchSwap swap(replacement, options);
-  if (!swap.SetSearchText(argv[i])) return 1;
+  TBenchText key(i, bypass), repl(replacementAt, bypass);
+  if (!key.ok || !repl.ok) return SwapUsage();
+  TBenchSwap swap(repl.text.c_str(), options);
+  swap.TextCodePage = key.codePage;
+  swap.SetDetect(!bypass);
+  if (!swap.SetSearchText(key.text.c_str())) return 1;
   SwapRun run;
   run.swap = &swap;
   LARGE_INTEGER t0;

@@ -194,10 +194,12 @@ void TMainFrm::ReportFoundLine(TSeekLine& line) {
                        line.LineNo);
     AddOutputLine(LineText, kKindInText);
     if (runBoxes_.filenameOnly) return;
-    if (line.Text) AddOutputLine(line.Text, lkMatch);
-    if (line.NewText) AddOutputLine(line.NewText, lkSwap);
+    // The list shows text in the process code page; the line's bytes are in its file's
+    // encoding (the markers are ASCII and survive).
+    if (line.Text) AddOutputLine(ToProcessText(line.Text, std::strlen(line.Text), line.Encoding).c_str(), lkMatch);
+    if (line.NewText) AddOutputLine(ToProcessText(line.NewText, std::strlen(line.NewText), line.Encoding).c_str(), lkSwap);
   } else if (line.Text) {
-    AddOutputLine(line.Text, lkError);
+    AddOutputLine(ToProcessText(line.Text, std::strlen(line.Text), line.Encoding).c_str(), lkError);
   }
   ShowProgress();
 }

@@ -35,13 +35,16 @@ std::string FromWide(const wchar_t* text, size_t length, unsigned cp, bool* loss
   BOOL usedDefault = FALSE;
   // UTF-8 (and UTF-7) take no default character: every UTF-16 unit has a form there.
   BOOL* used = cp == CP_UTF8 || cp == CP_UTF7 ? nullptr : &usedDefault;
-  int n = WideCharToMultiByte(cp, 0, text, static_cast<int>(length), nullptr, 0, nullptr, used);
+  // No best-fit forms: a character the page lacks must not turn into a look-alike ("A" for
+  // "Ā"), which would find and write text the user never typed.
+  DWORD flags = used ? WC_NO_BEST_FIT_CHARS : 0;
+  int n = WideCharToMultiByte(cp, flags, text, static_cast<int>(length), nullptr, 0, nullptr, used);
   if (n <= 0) {
     if (lossless) *lossless = false;
     return out;
   }
   out.resize(static_cast<size_t>(n));
-  WideCharToMultiByte(cp, 0, text, static_cast<int>(length), &out[0], n, nullptr, used);
+  WideCharToMultiByte(cp, flags, text, static_cast<int>(length), &out[0], n, nullptr, used);
   if (lossless && usedDefault) *lossless = false;
   return out;
 }
@@ -56,4 +59,23 @@ std::string ConvertCodePage(const char* text, size_t length, unsigned fromCp, un
 std::string ToProcessText(const char* text, size_t length, TTextEncoding enc) {
   unsigned from = enc == teLegacy ? LegacyCodePage() : kCpUtf8;
   return ConvertCodePage(text, length, from, GetACP());
+}
+
+unsigned ProcessCodePage() { return GetACP(); }
+
+TTextEncoding ProcessTextEncoding() { return ProcessIsUtf8() ? teUtf8 : teLegacy; }
+
+bool TextInCodePage(const std::string& text, unsigned fromCp, unsigned toCp, std::string* out) {
+  out->clear();
+  if (fromCp == toCp || text.empty()) {
+    *out = text;
+    return true;
+  }
+  int n = MultiByteToWideChar(fromCp, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(fromCp, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  bool lossless = true;
+  *out = FromWide(wide.data(), wide.size(), toCp, &lossless);
+  return lossless && !out->empty();
 }

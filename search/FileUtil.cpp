@@ -71,6 +71,40 @@ static bool PlainTextByte(unsigned char c) {
   return (c >= 0x21 && c <= 0x7E) || (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1B || c == 0xA9;
 }
 
+// A UTF-16 file (byte-order mark first): where the units of p[0, n) stop being text (n when
+// they all are). Text units are those of the plain bytes' rules below 0x80, and every unit
+// from 0x80 on but a surrogate without its partner; a pair or a unit cut off by the end of
+// the window counts as text.
+static size_t Utf16TextEnd(const unsigned char* p, size_t n, bool bigEndian) {
+  size_t i = 2;
+  while (i + 1 < n) {
+    unsigned u = bigEndian ? (p[i] << 8) | p[i + 1] : (p[i + 1] << 8) | p[i];
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 3 >= n) return n;
+      unsigned v = bigEndian ? (p[i + 2] << 8) | p[i + 3] : (p[i + 3] << 8) | p[i + 2];
+      if (v < 0xDC00 || v > 0xDFFF) return i;
+      i += 4;
+      continue;
+    }
+    bool text = u >= 0x80 ? !(u >= 0xDC00 && u <= 0xDFFF) : PlainTextByte(static_cast<unsigned char>(u));
+    if (!text) return bigEndian ? i + 1 : i;  // the unit's low byte names it
+    i += 2;
+  }
+  return n;
+}
+
+// Writes the not-text message for the byte at offset i and rewinds the file.
+static bool NotText(int fd, const char* name, unsigned char c, size_t i, char* message, size_t messageSize) {
+  if (message && messageSize) {
+    std::snprintf(message, messageSize,
+                  "*** File \"%s\" is not text. Character '%c' (ascii code %d, hex 0x%X) found at "
+                  "file offset %d",
+                  name ? name : "", c ? static_cast<char>(c) : '0', c, c, static_cast<int>(i));
+  }
+  lseek(fd, 0, SEEK_SET);
+  return false;
+}
+
 bool CheckTextFile(int fd, const char* name, char* message, size_t messageSize) {
   unsigned char bytes[128];
   lseek(fd, 0, SEEK_SET);
@@ -82,6 +116,12 @@ bool CheckTextFile(int fd, const char* name, char* message, size_t messageSize) 
   size_t n = static_cast<size_t>(got);
   bool fullWindow = n == sizeof bytes;
   size_t i = 0;
+  if (n >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+    i = Utf16TextEnd(bytes, n, bytes[0] == 0xFE);
+    if (i < n) return NotText(fd, name, bytes[i], i, message, messageSize);
+    lseek(fd, 0, SEEK_SET);
+    return true;
+  }
   bool bom = n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
   if (bom) i = 3;
   while (i < n) {
@@ -97,14 +137,7 @@ bool CheckTextFile(int fd, const char* name, char* message, size_t messageSize) 
         continue;
       }
     }
-    if (message && messageSize) {
-      std::snprintf(message, messageSize,
-                    "*** File \"%s\" is not text. Character '%c' (ascii code %d, hex 0x%X) found at "
-                    "file offset %d",
-                    name ? name : "", c ? static_cast<char>(c) : '0', c, c, static_cast<int>(i));
-    }
-    lseek(fd, 0, SEEK_SET);
-    return false;
+    return NotText(fd, name, c, i, message, messageSize);
   }
   lseek(fd, 0, SEEK_SET);
   return true;

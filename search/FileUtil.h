@@ -37,7 +37,9 @@ constexpr size_t kNotTextMessageSize = 512;
 // The text-file check over the first 128 bytes of an open file. Printable ASCII, white space,
 // ESC and 0xA9 pass; so do well-formed UTF-8 multi-byte sequences (a sequence cut off by the
 // end of the 128-byte window counts as well-formed), and a file that starts with the UTF-8
-// byte-order mark may hold any byte 0x80-0xFF. Any other byte makes the file binary: the
+// byte-order mark may hold any byte 0x80-0xFF. A file that starts with a UTF-16 byte-order
+// mark (FF FE or FE FF) is checked by its 16-bit units: the plain bytes' rules below 0x80, any
+// unit above but a surrogate without its partner. Any other byte makes the file binary: the
 // not-text message goes into message (if given, at most messageSize bytes) and the result is
 // false. The file is left positioned at its start.
 bool CheckTextFile(int fd, const char* name, char* message, size_t messageSize = kNotTextMessageSize);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <emmintrin.h>
 
 constexpr size_t kScanPad = 64;
@@ -77,23 +78,72 @@ inline bool Equal(const unsigned char* a, const unsigned char* b, size_t n, bool
   return true;
 }
 
+// First byte 0x80-0xFF in [p, end), or end.
+inline const char* FindHighByte(const char* p, const char* end) {
+  while (p < end) {
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    if (m) {
+      const char* hit = p + Ctz(m);
+      return hit < end ? hit : end;
+    }
+    p += 16;
+  }
+  return end;
+}
+
+// The other case of an ASCII letter, or the byte itself.
+inline unsigned char OtherCase(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return c - 32;
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  return c;
+}
+
+// The other case of the second byte of a Latin-1 letter's UTF-8 form (C3 80-9E and C3 A0-BE,
+// the multiplication and division signs C3 97 and C3 B7 excepted), or the byte itself.
+inline unsigned char Latin1OtherCase(unsigned char c) {
+  if (c >= 0x80 && c <= 0x9E && c != 0x97) return c + 0x20;
+  if (c >= 0xA0 && c <= 0xBE && c != 0xB7) return c - 0x20;
+  return c;
+}
+
 // A literal finder: first and last byte filtered 16 positions at a time, then a full compare.
-// With fold, key holds the text as given and first/last are upper-cased; a-z equal A-Z.
+// With fold, a byte of the text matches the key's byte or its other case (alt): ASCII letters,
+// and with latin1 also the Latin-1 letters of UTF-8 text.
 struct Literal {
   const unsigned char* key = nullptr;
   size_t len = 0;
   bool fold = false;
-  __m128i first1, first2, last1, last2;  // the byte and, for letters with fold, its lower case
+  std::string alt;  // with fold: the other case of each key byte
+  __m128i first1, first2, last1, last2;  // the byte and, for letters with fold, its other case
 
-  void Set(const char* text, size_t n, unsigned char first, unsigned char last, bool ignoreCase) {
+  void Set(const char* text, size_t n, bool ignoreCase, bool latin1 = false) {
     key = reinterpret_cast<const unsigned char*>(text);
     len = n;
     fold = ignoreCase;
-    auto lower = [&](unsigned char c) { return (ignoreCase && c >= 'A' && c <= 'Z') ? c + 32 : c; };
-    first1 = _mm_set1_epi8(static_cast<char>(first));
-    first2 = _mm_set1_epi8(static_cast<char>(lower(first)));
-    last1 = _mm_set1_epi8(static_cast<char>(last));
-    last2 = _mm_set1_epi8(static_cast<char>(lower(last)));
+    alt.assign(text, n);
+    if (fold)
+      for (size_t i = 0; i < n; ++i) {
+        unsigned char c = key[i];
+        alt[i] = static_cast<char>(latin1 && i > 0 && key[i - 1] == 0xC3 ? Latin1OtherCase(c) : OtherCase(c));
+      }
+    if (n == 0) return;
+    first1 = _mm_set1_epi8(static_cast<char>(key[0]));
+    first2 = _mm_set1_epi8(alt[0]);
+    last1 = _mm_set1_epi8(static_cast<char>(key[n - 1]));
+    last2 = _mm_set1_epi8(alt[n - 1]);
+  }
+
+  // The n bytes at c equal the key's from position at on (each byte or its other case).
+  bool EqualAt(const unsigned char* c, size_t at, size_t n) const {
+    if (!fold) {
+      for (size_t i = 0; i < n; ++i)
+        if (c[i] != key[at + i]) return false;
+      return true;
+    }
+    const auto* o = reinterpret_cast<const unsigned char*>(alt.data());
+    for (size_t i = 0; i < n; ++i)
+      if (c[i] != key[at + i] && c[i] != o[at + i]) return false;
+    return true;
   }
 
   // First match start in [p, end) with the whole text inside [p, end), or null.
@@ -111,7 +161,7 @@ struct Literal {
       while (m) {
         unsigned i = Ctz(m);
         const unsigned char* c = reinterpret_cast<const unsigned char*>(p + i);
-        if (len <= 2 || Equal(c + 1, key + 1, len - 2, fold)) return p + i;
+        if (len <= 2 || EqualAt(c + 1, 1, len - 2)) return p + i;
         m &= m - 1;
       }
     }

@@ -34,6 +34,9 @@ constexpr regoff_t kMaxSlice = 1 << 28;
 // own), so a start position runs at most that far; slices of kMaxBlockSlice bound it.
 constexpr size_t kLongLine = 1024;
 constexpr regoff_t kMaxBlockSlice = 4096;
+// Bytes a window of a long line keeps in front of where its search goes on, and needs behind a
+// match, for the whole word check (a UTF-8 character has up to four bytes).
+constexpr int kWordReach = 4;
 
 inline bool IsWord(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -53,6 +56,7 @@ TGrepTextSeek::~TGrepTextSeek() {
   std::free(LineBuf);
   std::free(Block_);
   std::free(Spans_);
+  std::free(Raw_);
   ReleaseRegExpr(&Pattern, &Regs);
   CloseInput();
 }
@@ -78,22 +82,9 @@ char* TGrepTextSeek::SetSearchText(const char* text) {
     std::memmove(SearchText, text, len + 1);
   }
   SearchLen = static_cast<int>(len);
+  if (!MakeForms()) return nullptr;
   if (OptionBits & soRegExpr) {
-    ReleaseRegExpr(&Pattern, &Regs);
-    PatternCompiled = false;
-    char error[kRegExprErrorSize];
-    bool fold = (OptionBits & soIgnoreCase) != 0;
-    if (CompileRegExpr(&Pattern, SearchText, len, fold, error, sizeof error)) {
-      ReportError("%s", error);
-      return nullptr;
-    }
-    PatternCompiled = true;
-    PatternFold_ = fold;
-    BlockSearchable = RegExprBlockSearchable(SearchText, len);
-    std::string compiled = CollapseRepeatRuns(SearchText, len);
-    Facts_ = AnalyzeRegex(compiled.data(), compiled.size());
-    if (!Filter_.Build(compiled.data(), compiled.size(), fold)) Filter_.Clear();
-    if (!StartFilter_.Build(compiled.data(), compiled.size(), fold, true)) StartFilter_.Clear();
+    if (!CompileText(SearchText, len, (OptionBits & soIgnoreCase) != 0)) return nullptr;
     return SearchText;
   }
   FirstChar = static_cast<unsigned char>(SearchText[0]);
@@ -103,6 +94,174 @@ char* TGrepTextSeek::SetSearchText(const char* text) {
     LastChar = scan::Upper(LastChar);
   }
   return SearchText;
+}
+
+// Compiles a pattern (the search text or one of its forms); a pattern that does not compile is
+// reported.
+bool TGrepTextSeek::CompileText(const char* text, size_t len, bool fold) {
+  ReleaseRegExpr(&Pattern, &Regs);
+  PatternCompiled = false;
+  CompiledText_.clear();
+  char error[kRegExprErrorSize];
+  if (CompileRegExpr(&Pattern, text, len, fold, error, sizeof error)) {
+    ReportError("%s", error);
+    return false;
+  }
+  PatternCompiled = true;
+  PatternFold_ = fold;
+  CompiledText_.assign(text, len);
+  BlockSearchable = RegExprBlockSearchable(text, len);
+  std::string compiled = CollapseRepeatRuns(text, len);
+  Facts_ = AnalyzeRegex(compiled.data(), compiled.size());
+  if (!Filter_.Build(compiled.data(), compiled.size(), fold)) Filter_.Clear();
+  if (!StartFilter_.Build(compiled.data(), compiled.size(), fold, true)) StartFilter_.Clear();
+  return true;
+}
+
+bool TGrepTextSeek::FormOf(const char* text, size_t length, TTextEncoding enc, std::string* out) const {
+  const unsigned from = TextCodePage ? TextCodePage : ProcessCodePage();
+  const unsigned to = enc == teLegacy ? LegacyCodePage() : kCpUtf8;
+  const std::string given(text, length);
+  if (TextInCodePage(given, from, to, out)) return true;
+  // Bytes that are no text in their own code page are looked for as they are.
+  if (from != kCpUtf8 || IsValidUtf8(text, length)) return false;
+  *out = given;
+  return true;
+}
+
+// The search text's forms: as given, in UTF-8 and in the legacy code page (when it has one).
+bool TGrepTextSeek::MakeForms() {
+  FormsCp_ = TextCodePage ? TextCodePage : ProcessCodePage();
+  RawForm_.assign(SearchText, static_cast<size_t>(SearchLen));
+  if (!FormOf(SearchText, RawForm_.size(), teUtf8, &Utf8Form_)) Utf8Form_ = RawForm_;
+  HasLegacyForm_ = FormOf(SearchText, RawForm_.size(), teLegacy, &LegacyForm_);
+  Form_ = &RawForm_;
+  FormLen_ = SearchLen;
+  return true;
+}
+
+// The first byte 0x80-0xFF of [p, end), or end (no padding needed).
+static const char* FirstHighByte(const char* p, const char* end) {
+  while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+  return p;
+}
+
+// What a line's own bytes hold, read from its first byte 0x80-0xFF (an excerpt may begin
+// inside a character). text is padded (LineBuf or the block).
+static TTextEncoding OwnEncoding(const char* text, int length) {
+  const char* end = text + length;
+  const char* high = scan::FindHighByte(text, end);
+  if (high == end) return teUtf8;
+  for (int k = 0; k < 3 && high < end && (static_cast<unsigned char>(*high) & 0xC0) == 0x80; ++k) ++high;
+  return ClassifyFromHighByte(reinterpret_cast<const unsigned char*>(high), static_cast<size_t>(end - high), false);
+}
+
+// The encoding of a line of a file whose first byte 0x80-0xFF nobody looks for: the first
+// reported line that holds such a byte decides for the file's later lines.
+TTextEncoding TGrepTextSeek::GuessedEncoding(const char* text, int length) {
+  if (!Guessed_) {
+    if (length < 0) length = static_cast<int>(std::strlen(text));
+    if (scan::FindHighByte(text, text + length) == text + length) return teUtf8;
+    Guess_ = OwnEncoding(text, length);
+    Guessed_ = true;
+  }
+  return Guess_;
+}
+
+bool TGrepTextSeek::CutsWholeCharacters() const {
+  return LineEncoding() == teUtf8 && !(Pending_ && !Watching_ && Guessed_ && Guess_ == teLegacy);
+}
+
+TTextEncoding TGrepTextSeek::LineEncoding() const {
+  return DetectEncoding && (Pending_ || FileEnc_ != teLegacy) ? teUtf8 : teLegacy;
+}
+
+// A pattern for UTF-8 text that ignores the case of Latin-1 letters too: outside bracket
+// expressions, the second byte of each Latin-1 letter (C3 xx) becomes a bracket of both its
+// cases, so "\xC3\xA9" matches both é and É. Everything else stays as it is.
+std::string FoldLatin1Letters(const std::string& p) {
+  std::string out;
+  const size_t n = p.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == '\\' && i + 1 < n) {
+      out.append(p, i, 2);
+      ++i;
+    } else if (c == '[') {
+      // A bracket expression: "]" right behind "[" or "[^" is a member; so is "[:class:]".
+      size_t j = i + 1;
+      if (j < n && p[j] == '^') ++j;
+      if (j < n && p[j] == ']') ++j;
+      while (j < n && p[j] != ']') {
+        size_t cls = p[j] == '[' && j + 1 < n && p[j + 1] == ':' ? p.find(":]", j + 2) : std::string::npos;
+        j = cls != std::string::npos ? cls + 2 : j + 1;
+      }
+      if (j >= n) {  // not closed: the library reports it
+        out.append(p, i, std::string::npos);
+        break;
+      }
+      out.append(p, i, j + 1 - i);
+      i = j;
+    } else if (c == 0xC3 && i + 1 < n && scan::Latin1OtherCase(static_cast<unsigned char>(p[i + 1])) != static_cast<unsigned char>(p[i + 1])) {
+      out += p[i];
+      out += '[';
+      out += p[i + 1];
+      out += static_cast<char>(scan::Latin1OtherCase(static_cast<unsigned char>(p[i + 1])));
+      out += ']';
+      ++i;
+    } else {
+      out += p[i];
+    }
+  }
+  return out;
+}
+
+// Takes the search text's form for the file's encoding as it is known now.
+bool TGrepTextSeek::ApplyForm() {
+  const bool fold = (OptionBits & soIgnoreCase) != 0;
+  const bool utf8 = LineEncoding() == teUtf8;
+  Utf8Rules_ = utf8 && !Pending_;
+  Form_ = !DetectEncoding ? &RawForm_ : utf8 ? &Utf8Form_ : &LegacyForm_;
+  NoForm_ = DetectEncoding && !utf8 && !HasLegacyForm_;
+  FormLen_ = static_cast<int>(Form_->size());
+  if (NoForm_ || FormLen_ == 0) {
+    NoForm_ = true;
+    return true;
+  }
+  if (!(OptionBits & soRegExpr)) {
+    FirstChar = static_cast<unsigned char>((*Form_)[0]);
+    LastChar = static_cast<unsigned char>(Form_->back());
+    if (fold) {
+      FirstChar = scan::Upper(FirstChar);
+      LastChar = scan::Upper(LastChar);
+    }
+    Lit_.Set(Form_->data(), Form_->size(), fold, Utf8Rules_);
+    return true;
+  }
+  const std::string pattern = fold && Utf8Rules_ ? FoldLatin1Letters(*Form_) : *Form_;
+  if (!PatternCompiled || PatternFold_ != fold || CompiledText_ != pattern) {
+    if (!CompileText(pattern.data(), pattern.size(), fold)) return false;
+  }
+  PrepareRequired(fold);
+  return true;
+}
+
+// Whether the encoding of a file without a byte-order mark changes what is found: it does not
+// for a plain text of ASCII bytes alone without whole word, which finds the same bytes with the
+// same rules in either encoding. Such a search never looks for the file's first byte
+// 0x80-0xFF, so it costs nothing over the bytes themselves.
+bool TGrepTextSeek::MustWatch() const {
+  if (OptionBits & (soRegExpr | soWholeWord)) return true;
+  for (const std::string* form : {&RawForm_, &Utf8Form_, &LegacyForm_})
+    if (FirstHighByte(form->data(), form->data() + form->size()) != form->data() + form->size()) return true;
+  return false;
+}
+
+bool TGrepTextSeek::SettleEncoding(TTextEncoding enc) {
+  if (!Pending_) return true;
+  Pending_ = false;
+  FileEnc_ = enc == teLegacy ? teLegacy : teUtf8;
+  return ApplyForm();
 }
 
 char* TGrepTextSeek::SetFileName(const char* name) { return AssignCopy(name, &FileName); }
@@ -160,6 +319,7 @@ bool TGrepTextSeek::Prepare(const char* fileName, const char* searchText, uint32
       Input = -1;
       CSysException failure("*** Could not open input file \"%s\" ***", FileName);
       TSeekLine notice{0, 0, const_cast<char*>(failure.text() ? failure.text() : ""), nullptr};
+      notice.Encoding = ProcessTextEncoding();
       LineFound(notice);
       return false;
     }
@@ -169,27 +329,11 @@ bool TGrepTextSeek::Prepare(const char* fileName, const char* searchText, uint32
 
 // The compiled pattern must follow the current options, which the owner may have changed
 // directly; likewise the first and last bytes of a plain text.
+// The forms follow the text code page, which the owner may set after the text. The form for
+// the file itself is taken once its encoding is known (ApplyForm).
 bool TGrepTextSeek::PatternReady() {
-  bool fold = (OptionBits & soIgnoreCase) != 0;
-  if (!(OptionBits & soRegExpr)) {
-    FirstChar = static_cast<unsigned char>(SearchText[0]);
-    LastChar = static_cast<unsigned char>(SearchText[SearchLen - 1]);
-    if (fold) {
-      FirstChar = scan::Upper(FirstChar);
-      LastChar = scan::Upper(LastChar);
-    }
-    Lit_.Set(SearchText, static_cast<size_t>(SearchLen), FirstChar, LastChar, fold);
-    return true;
-  }
-  if (!PatternCompiled || PatternFold_ != fold) {
-    char* copy = AssignCopy(SearchText, nullptr);
-    if (!copy) return false;
-    bool ok = SetSearchText(copy) != nullptr;
-    std::free(copy);
-    if (!ok) return false;
-  }
-  PrepareRequired(fold);
-  return true;
+  const unsigned cp = TextCodePage ? TextCodePage : ProcessCodePage();
+  return cp == FormsCp_ || MakeForms();
 }
 
 // The bytes every match holds are looked for with the plain search's own scan: for candidate
@@ -202,12 +346,7 @@ void TGrepTextSeek::PrepareRequired(bool fold) {
   UseLiteral_ = HasRequired_ && (Facts_.IsLiteral || req.size() >= 2 || !BlockSearchable);
   UseFilter_ = UsePrefilter && !UseLiteral_ && Filter_.Ready();
   if (!HasRequired_) return;
-  unsigned char first = static_cast<unsigned char>(req.front()), last = static_cast<unsigned char>(req.back());
-  if (fold) {
-    first = scan::Upper(first);
-    last = scan::Upper(last);
-  }
-  Lit_.Set(req.data(), req.size(), first, last, fold);
+  Lit_.Set(req.data(), req.size(), fold);
 }
 
 int TGrepTextSeek::SeekFile(const char* fileName, const char* searchText, uint32_t options) {
@@ -256,7 +395,8 @@ bool TGrepTextSeek::EnsureLineBuf(int size) {
   if (LineBuf && LineBufCap >= size) return true;
   int cap = LineBufCap ? LineBufCap : kLineBufSize;
   while (cap < size) cap *= 2;
-  char* grown = static_cast<char*>(std::realloc(LineBuf, static_cast<size_t>(cap)));
+  // Padded, so that a line in it can be scanned with vector loads.
+  char* grown = static_cast<char*>(std::realloc(LineBuf, static_cast<size_t>(cap) + kScanPad));
   if (!grown) return false;
   LineBuf = grown;
   LineBufCap = cap;
@@ -277,6 +417,8 @@ bool TGrepTextSeek::EnsureBlock(size_t size) {
 bool TGrepTextSeek::ReportLine(int lineNo, int count, char* text, int length,
                                const TMatchSpan* spans) {
   TSeekLine line{count, lineNo, text, nullptr, length, LineOffset_, spans};
+  line.Encoding = LineEncoding();
+  if (Pending_ && !Watching_ && text) line.Encoding = GuessedEncoding(text, length);
   if (!LineFound(line)) return false;
   FileMatches += count;
   return !(count > 0 && (OptionBits & soNamesOnly));
@@ -297,16 +439,20 @@ bool TGrepTextSeek::AddSpan(int b, int e) {
   return true;
 }
 
-// With soWholeWord: a word byte touches the match. A match that starts right behind an
-// accepted one follows its MATCH_END marker, which is not a word byte.
-static bool WordAround(const char* text, int len, int b, int e, int prevEnd) {
-  bool before = b > 0 && b != prevEnd && IsWord(static_cast<unsigned char>(text[b - 1]));
-  bool after = e < len && IsWord(static_cast<unsigned char>(text[e]));
-  return before || after;
+// With soWholeWord: a word character touches the match (in UTF-8 text a UTF-8 letter, else a
+// word byte). A match that starts right behind an accepted one follows its MATCH_END marker,
+// which is not a word byte.
+bool TGrepTextSeek::Separated(const char* text, int len, int b, int e, int prevEnd) const {
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  if (Utf8Rules_) return !((b > 0 && b != prevEnd && Utf8WordBefore(t, b)) || Utf8WordAt(t, len, e));
+  bool before = b > 0 && b != prevEnd && IsWord(t[b - 1]);
+  bool after = e < len && IsWord(t[e]);
+  return !(before || after);
 }
 
 TGrepTextSeek::Step TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly) {
   SpanCount_ = 0;
+  if (NoForm_) return kGoOn;
   return regex ? RegexLineMatches(text, len, firstOnly) : PlainLineMatches(text, len, firstOnly);
 }
 
@@ -323,10 +469,10 @@ TGrepTextSeek::Step TGrepTextSeek::PlainMatchesFrom(const char* text, int from, 
                                                     int* prevEnd, bool firstOnly, int* next) {
   const bool whole = (OptionBits & soWholeWord) != 0;
   const char* end = text + findEnd;
-  const char* p = text + from;
+  const char* p = text + (NoForm_ ? findEnd : from);
   while (const char* hit = Lit_.Find(p, end)) {
-    int b = static_cast<int>(hit - text), e = b + SearchLen;
-    if (whole && WordAround(text, len, b, e, *prevEnd)) {
+    int b = static_cast<int>(hit - text), e = b + FormLen_;
+    if (whole && !Separated(text, len, b, e, *prevEnd)) {
       p = hit + 1;
       continue;
     }
@@ -335,7 +481,7 @@ TGrepTextSeek::Step TGrepTextSeek::PlainMatchesFrom(const char* text, int from, 
     p = text + e;
     if (firstOnly) break;
   }
-  const int rest = findEnd - SearchLen + 1;
+  const int rest = findEnd - FormLen_ + 1;
   *next = static_cast<int>(p - text) > rest ? static_cast<int>(p - text) : rest;
   return kGoOn;
 }
@@ -364,7 +510,7 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
     if (r == kSearchStopped) return kStop;
     if (r < 0) return kFail;
     int b = static_cast<int>(Regs.start[0]), e = static_cast<int>(Regs.end[0]);
-    if (whole && WordAround(text, len, b, e, prevEnd)) {
+    if (whole && !Separated(text, len, b, e, prevEnd)) {
       start = e > b ? e : b + 1;
       continue;
     }
@@ -443,7 +589,7 @@ TGrepTextSeek::Step TGrepTextSeek::LiteralLineMatches(const char* text, int len,
     }
     if (b < 0) break;
     int e = b + n;
-    if (whole && WordAround(text, len, b, e, prevEnd)) {
+    if (whole && !Separated(text, len, b, e, prevEnd)) {
       start = e;
       continue;
     }
@@ -584,8 +730,23 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
     std::memcpy(out + o, src, static_cast<size_t>(n));
     o += n;
   };
+  // In UTF-8 text a cut never splits a character: the bytes shown end before a character
+  // that does not fit and begin behind one that was cut (up to three bytes fewer).
+  const bool chars = CutsWholeCharacters();
+  auto inside = [&](int at) { return chars && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  auto shortened = [&](int from, int n) {  // n bytes from `from`, less a character cut at the end
+    for (int k = 0; k < 3 && n > 0 && inside(from + n); ++k) --n;
+    return n;
+  };
+  auto later = [&](int from, int limit) {  // `from`, moved behind a character cut at the start
+    for (int k = 0; k < 3 && from < limit && inside(from); ++k) ++from;
+    return from;
+  };
   int cursor = Spans_[i].b - C < 0 ? 0 : Spans_[i].b - C;
-  if (cursor > 0) put("...", 3);
+  if (cursor > 0) {
+    put("...", 3);
+    cursor = later(cursor, Spans_[i].b);
+  }
   int inPiece = 0;
   while (i < count) {
     const Span& s = Spans_[i];
@@ -597,12 +758,13 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
     if (o + need > budget) {
       if (inPiece > 0) break;
       // One match too long for an excerpt: show its beginning, cut.
-      put(text + cursor, gap <= C ? gap : C);
+      put(text + cursor, gap <= C ? gap : shortened(cursor, C));
       if (gap > C) {
         put("...", 3);
       }
       int keep = budget - o - 2 - 3;
       if (keep < 1) keep = 1;
+      if (keep < s.e - s.b && shortened(s.b, keep) > 0) keep = shortened(s.b, keep);
       out[o++] = MATCH_BEGIN;
       put(text + s.b, keep < s.e - s.b ? keep : s.e - s.b);
       out[o++] = MATCH_END;
@@ -615,9 +777,10 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
     if (gap == gapShown) {
       put(text + cursor, gap);
     } else {
-      put(text + cursor, C);
+      put(text + cursor, shortened(cursor, C));
       put("...", 3);
-      put(text + s.b - C, C);
+      const int from = later(s.b - C, s.b);
+      put(text + from, s.b - from);
     }
     out[o++] = MATCH_BEGIN;
     put(text + s.b, s.e - s.b);
@@ -627,7 +790,7 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
     ++inPiece;
   }
   if (cursor < len) {
-    int tail = len - cursor < C ? len - cursor : C;
+    int tail = len - cursor < C ? len - cursor : shortened(cursor, C);
     put(text + cursor, tail);
     if (cursor + tail < len) put("...", 3);
   }
@@ -636,8 +799,17 @@ int TGrepTextSeek::BuildExcerpt(const char* text, int len, int i, int* size) {
   return i;
 }
 
-// Reads on behind the bytes held; pumps when a long line keeps the scan reading.
+// Reads on behind the bytes held (a UTF-16 file through its converter), watches a pending
+// file's encoding, and pumps when a long line keeps the scan reading.
 TGrepTextSeek::Step TGrepTextSeek::ReadMore(ScanState& st) {
+  const size_t from = st.dataLen;
+  Step read = IsUtf16() ? Read16(st) : ReadRaw(st);
+  if (read != kGoOn) return read;
+  if (Pending_ && Watching_ && WatchPending(st, from) != kGoOn) return kFail;
+  return PumpIfDue(SeekClock::now()) ? kGoOn : kStop;
+}
+
+TGrepTextSeek::Step TGrepTextSeek::ReadRaw(ScanState& st) {
   if (BlockCap_ - st.dataLen < ReadBlockSize && !EnsureBlock(st.dataLen + ReadBlockSize)) {
     ReportNoMemory();
     return kFail;
@@ -650,7 +822,91 @@ TGrepTextSeek::Step TGrepTextSeek::ReadMore(ScanState& st) {
   if (got == 0) st.eof = true;
   st.dataLen += static_cast<size_t>(got);
   std::memset(Block_ + st.dataLen, 0, kScanPad);
-  return PumpIfDue(SeekClock::now()) ? kGoOn : kStop;
+  return kGoOn;
+}
+
+bool TGrepTextSeek::IsUtf16() const { return DetectEncoding && (FileEnc_ == teUtf16LE || FileEnc_ == teUtf16BE); }
+
+bool TGrepTextSeek::EnsureRaw() {
+  if (Raw_ && RawCap_ >= ReadBlockSize) return true;
+  std::free(Raw_);
+  Raw_ = static_cast<unsigned char*>(std::malloc(ReadBlockSize));
+  RawCap_ = Raw_ ? ReadBlockSize : 0;
+  return Raw_ != nullptr;
+}
+
+// Converts n bytes of a UTF-16 file (final: the last) onto the end of the block.
+bool TGrepTextSeek::Convert16(ScanState& st, const unsigned char* bytes, size_t n, bool final) {
+  const size_t room = TUtf16Decoder::OutSize(n);
+  if (BlockCap_ - st.dataLen < room && !EnsureBlock(st.dataLen + room)) return false;
+  st.dataLen += Decoder_.Decode(bytes, n, Block_ + st.dataLen, final);
+  std::memset(Block_ + st.dataLen, 0, kScanPad);
+  return true;
+}
+
+// Reads the next piece of a UTF-16 file and converts it to UTF-8 onto the end of the block.
+TGrepTextSeek::Step TGrepTextSeek::Read16(ScanState& st) {
+  if (!EnsureRaw()) {
+    ReportNoMemory();
+    return kFail;
+  }
+  int got = static_cast<int>(read(Input, Raw_, static_cast<unsigned>(ReadBlockSize)));
+  if (got < 0) {
+    ReportSysError("Could not %s \"%s\"", "read", FileName);
+    return kFail;
+  }
+  if (got == 0) st.eof = true;
+  if (!Convert16(st, Raw_, static_cast<size_t>(got), got == 0)) {
+    ReportNoMemory();
+    return kFail;
+  }
+  return kGoOn;
+}
+
+// A pending file's bytes from `from` on: at its first byte 0x80-0xFF the encoding is settled
+// from the kDetectWindow bytes there (read on until they are held, or the file ends).
+TGrepTextSeek::Step TGrepTextSeek::WatchPending(ScanState& st, size_t from) {
+  const char* high = scan::FindHighByte(Block_ + from, Block_ + st.dataLen);
+  if (high == Block_ + st.dataLen) return kGoOn;
+  const size_t at = static_cast<size_t>(high - Block_);
+  while (!st.eof && st.dataLen - at < kDetectWindow)
+    if (ReadRaw(st) != kGoOn) return kFail;
+  const auto* p = reinterpret_cast<const unsigned char*>(Block_ + at);
+  return SettleEncoding(ClassifyFromHighByte(p, st.dataLen - at, st.eof)) ? kGoOn : kFail;
+}
+
+// The file's encoding from its first block: a byte-order mark (a UTF-16 file's bytes are then
+// converted), or its first byte 0x80-0xFF, or pending while it has none.
+TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
+  FileEnc_ = teLegacy;
+  Pending_ = false;
+  Decoder_ = TUtf16Decoder{};
+  if (DetectEncoding) {
+    while (st.dataLen < 3 && !st.eof)  // a byte-order mark is read whole
+      if (ReadRaw(st) != kGoOn) return kFail;
+    TTextEncoding bom = teLegacy;
+    size_t bomLength = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(Block_);
+    if (BlockOffset_ == 0 && BomEncoding(bytes, st.dataLen, &bom, &bomLength)) {
+      FileEnc_ = bom;
+      if (IsUtf16()) {
+        Decoder_.BigEndian = bom == teUtf16BE;
+        std::string raw(Block_ + bomLength, st.dataLen - bomLength);
+        st.dataLen = 0;
+        if (!Convert16(st, reinterpret_cast<const unsigned char*>(raw.data()), raw.size(), st.eof)) {
+          ReportNoMemory();
+          return kFail;
+        }
+      }
+    } else {
+      Pending_ = true;
+      FileEnc_ = teLegacy;
+      Watching_ = MustWatch();
+      Guessed_ = false;
+      if (Watching_ && WatchPending(st, 0) != kGoOn) return kFail;
+    }
+  }
+  return ApplyForm() ? kGoOn : kFail;
 }
 
 // The region of whole lines to search: up to the last line feed held, or everything at the
@@ -692,6 +948,7 @@ bool TGrepTextSeek::PumpAtLine(ScanState& st, int line) {
 // itself.
 const char* TGrepTextSeek::FindCandidate(const char* from, const char* end, bool regex, Step* step) {
   *step = kGoOn;
+  if (NoForm_) return nullptr;
   if (!regex || UseLiteral_) return Lit_.Find(from, end);
   if (UseFilter_) return Filter_.Find(from, end);
   regoff_t size = static_cast<regoff_t>(end - from);
@@ -800,8 +1057,8 @@ TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, int full, 
 }
 
 // A long line searched in windows. Text positions count from the line's first byte behind the
-// carriage returns that follow the previous line feed. The block keeps the text from one byte
-// before where the search goes on (for the whole word check); the line's kept text holds what
+// carriage returns that follow the previous line feed. The block keeps the text from
+// kWordReach bytes before where the search goes on (for the whole word check); the line's kept text holds what
 // its excerpts can show: every match, gaps between matches up to 2 * kExcerptContext + 4 bytes,
 // and of a longer gap its first kExcerptContext + 1 and last kExcerptContext bytes around three
 // bytes that are never shown. Excerpts built from it read exactly as from the whole line. Kept
@@ -871,11 +1128,12 @@ bool TGrepTextSeek::SkipLeadingCRs(ScanState& st, LongLine& L, size_t lf) {
 // reports the first match.
 TGrepTextSeek::Step TGrepTextSeek::SearchWindow(ScanState& st, LongLine& L, size_t lf) {
   SettleText(st, L, lf);
-  const long long wAt = L.next > 0 ? L.next - 1 : 0;
+  const long long wAt = L.next > kWordReach ? L.next - kWordReach : 0;
   const char* w = Block_ + (wAt - L.blockAt);
   const int from = static_cast<int>(L.next - wAt);
   const int len = static_cast<int>(L.settled - wAt);
-  const int findEnd = L.ended ? len : len - 1;  // a match needs the byte behind it, unless the text ends
+  // A match needs the character behind it, unless the text ends.
+  const int findEnd = L.ended ? len : len - kWordReach;
   int prevEnd = L.prevEnd >= wAt ? static_cast<int>(L.prevEnd - wAt) : -1;
   int next = from;
   const int first = SpanCount_;
@@ -976,7 +1234,7 @@ bool TGrepTextSeek::EmitKept(LongLine& L) {
 
 // Drops the block's bytes before the one in front of where the search goes on.
 void TGrepTextSeek::DropSearched(ScanState& st, LongLine& L) {
-  const long long keepFrom = L.next > 0 ? L.next - 1 : 0;
+  const long long keepFrom = L.next > kWordReach ? L.next - kWordReach : 0;
   const size_t cut = static_cast<size_t>(keepFrom - L.blockAt);
   std::memmove(Block_, Block_ + cut, st.dataLen - cut);
   st.dataLen -= cut;
@@ -1007,7 +1265,6 @@ int TGrepTextSeek::Scan(bool regex) {
   const uint32_t opt = OptionBits;
   const bool allLines = (opt & soAllLines) != 0;
   const bool firstOnly = (opt & soNamesOnly) != 0;
-  const bool fast = !allLines && (!regex || BlockSearchable || UseLiteral_ || UseFilter_);
   if (!EnsureBlock(2 * ReadBlockSize)) {
     ReportNoMemory();
     return -1;
@@ -1021,8 +1278,13 @@ int TGrepTextSeek::Scan(bool regex) {
   ScanState st;
   LastPump_ = SeekClock::now();
   BlockSlice_ = 64;
-  for (;;) {
-    if (!st.eof) {
+  Pending_ = false;
+  Step first = ReadRaw(st);
+  if (first == kGoOn) first = StartEncoding(st);
+  if (first != kGoOn) return -1;
+  if (NoForm_ && !Pending_ && !allLines) return FileMatches;  // the text cannot occur in this file
+  for (bool held = true;; held = false) {
+    if (!st.eof && !held) {
       Step read = ReadMore(st);
       if (read != kGoOn) return read == kFail ? -1 : FileMatches;
     }
@@ -1033,6 +1295,8 @@ int TGrepTextSeek::Scan(bool regex) {
       if (step == kStop) break;
       continue;
     }
+    // The pattern may change with the form when a pending file's encoding is settled.
+    const bool fast = !allLines && (!regex || BlockSearchable || UseLiteral_ || UseFilter_);
     Step step = fast ? SearchRegion(st, regex, firstOnly) : WalkRegion(st, regex, firstOnly, allLines);
     if (step == kFail) return -1;
     if (step == kStop || st.eof) break;

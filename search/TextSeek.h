@@ -21,7 +21,23 @@
 //    shown in excerpts: each call carries a run of matches with up to kExcerptContext bytes
 //    of context on each side, "..." where bytes were left out, at most kShownLineMax bytes,
 //    the same LineNo and Matches = the matches in that excerpt (so the counts add up to the
-//    line's). A single match too long for an excerpt is shown cut, followed by "...".
+//    line's). A single match too long for an excerpt is shown cut, followed by "...". In UTF-8
+//    text no cut splits a character.
+//
+// Encodings. A file's encoding is found as it is read (see TextEncoding.h): a byte-order mark;
+// else, at the first byte 0x80-0xFF, UTF-8 when the bytes from there on are well-formed UTF-8,
+// else the legacy code page. Until that byte the file holds ASCII alone, which every form of
+// the search text and every rule reads alike, so nothing found before it changes. A UTF-16 file
+// is read through a converter: the engine sees its text as UTF-8, with the same lines (its
+// offsets then count UTF-8 bytes from behind the byte-order mark). A plain search for ASCII
+// text without whole word finds the same in every encoding and does not look for that first
+// byte; its lines are then taken to be in the encoding the first of them that holds such a
+// byte shows. The search text (in
+// TextCodePage) is looked for in the file's own form: in the legacy code page in a legacy file
+// (a text without a form there cannot match), as UTF-8 otherwise. In UTF-8 and UTF-16 files,
+// ignore case also pairs the Latin-1 letters (outside brackets of a pattern) and whole word takes UTF-8
+// letters as word characters; in legacy files both keep their ASCII rules. Every line handed
+// to LineFound says in Encoding what its bytes are.
 //
 // Pumping. The registered windows are pumped before the first line and every 128 lines, and
 // at least every 40 ms while a long line is read or a pattern searched (pattern searches go in
@@ -29,10 +45,15 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include "FileUtil.h"
 #include "RegExpr.h"
 #include "RegexPrefilter.h"
 #include "ScanSse.h"
+#include "TextEncoding.h"
+
+// A pattern for UTF-8 text with both cases of its Latin-1 letters (outside brackets).
+std::string FoldLatin1Letters(const std::string& pattern);
 
 // Option bits of OptionBits.
 enum : uint32_t {
@@ -78,6 +99,9 @@ struct TSeekLine {
   int Length = -1;  // bytes in Text (markers included); -1 when unknown (use strlen)
   long long Offset = -1;              // file offset of the line's first byte; -1 when unknown
   const TMatchSpan* Spans = nullptr;  // a whole line's Matches spans; null for an excerpt
+  // What Text and NewText hold: teLegacy (the legacy code page) or teUtf8 (UTF-8 and UTF-16
+  // files); a notice is in the process code page.
+  TTextEncoding Encoding = teLegacy;
 };
 
 class TGrepTextSeek {
@@ -114,6 +138,12 @@ class TGrepTextSeek {
   bool Abort = false;
   uint32_t OptionBits = 0;
   int Input = -1;
+  // Code page of the search text (and of a replacement); 0: the process code page.
+  unsigned TextCodePage = 0;
+  // The current (or last) file's encoding; teLegacy also while it has shown ASCII alone.
+  TTextEncoding FileEncoding() const { return FileEnc_; }
+  // The file has shown no byte 0x80-0xFF yet (and no byte-order mark).
+  bool EncodingPending() const { return Pending_; }
 
  protected:
   unsigned char FirstChar = 0, LastChar = 0;
@@ -134,6 +164,19 @@ class TGrepTextSeek {
   bool UsePrefilter = true;
   // Bytes of a line held before a plain search goes on in windows; 0 holds every line whole.
   size_t LongLineCap = kLongLineCap;
+  // Off: every file is searched as bytes, the search text as given (the engine as it was
+  // before encodings; the benchmark's reference).
+  bool DetectEncoding = true;
+
+  // The search text's form for the current file (SearchText itself without DetectEncoding).
+  const std::string& TextForm() const { return *Form_; }
+  // The form of text (in TextCodePage) in an encoding: true and *out set when it has one.
+  bool FormOf(const char* text, size_t length, TTextEncoding enc, std::string* out) const;
+  // Settles a pending file's encoding now (a replace engine that must know it before the
+  // file's first byte 0x80-0xFF is read); false when the form cannot be prepared.
+  bool SettleEncoding(TTextEncoding enc);
+  // The encoding lines of the current file are handed in.
+  TTextEncoding LineEncoding() const;
 
   // Hands a line to LineFound and counts its matches.
   bool ReportLine(int lineNo, int count, char* text, int length = -1,
@@ -165,6 +208,10 @@ class TGrepTextSeek {
 
   int Scan(bool regex);
   Step ReadMore(ScanState& st);
+  Step ReadRaw(ScanState& st);
+  bool IsUtf16() const;
+  bool EnsureRaw();
+  bool Convert16(ScanState& st, const unsigned char* bytes, size_t n, bool final);
   bool FindRegion(ScanState& st);
   void KeepUnfinishedLine(ScanState& st);
   bool PumpAtLine(ScanState& st, int line);
@@ -210,6 +257,16 @@ class TGrepTextSeek {
   void DropSearched(ScanState& st, LongLine& L);
   Step FinishLongLine(ScanState& st, LongLine& L, size_t lf);
   bool PatternReady();
+  bool CompileText(const char* text, size_t length, bool fold);
+  bool MakeForms();
+  bool ApplyForm();
+  Step StartEncoding(ScanState& st);
+  Step WatchPending(ScanState& st, size_t from);
+  bool MustWatch() const;
+  TTextEncoding GuessedEncoding(const char* text, int length);
+  bool CutsWholeCharacters() const;
+  Step Read16(ScanState& st);
+  bool Separated(const char* text, int len, int b, int e, int prevEnd) const;
   bool EnsureLineBuf(int size);
   bool EnsureBlock(size_t size);
 
@@ -230,6 +287,23 @@ class TGrepTextSeek {
   bool FilterPassed_ = false;  // the line at hand came from the line filter
   SeekClock::time_point LastPump_{};
   regoff_t BlockSlice_ = 64;  // start positions per call of the block search, kept over a file
+  // Encodings.
+  std::string RawForm_, Utf8Form_, LegacyForm_;  // the search text as given, and its forms
+  bool HasLegacyForm_ = false;
+  const std::string* Form_ = &RawForm_;  // the form looked for in the current file
+  bool NoForm_ = false;       // the text has no form in the current file: nothing matches
+  int FormLen_ = 0;
+  std::string CompiledText_;  // what Pattern was compiled from
+  TTextEncoding FileEnc_ = teLegacy;
+  bool Pending_ = false;
+  bool Watching_ = false;     // a pending file's first byte 0x80-0xFF is looked for
+  bool Guessed_ = false;      // else: Guess_ holds what its lines are taken to be
+  TTextEncoding Guess_ = teUtf8;
+  bool Utf8Rules_ = false;    // UTF-8 word characters and Latin-1 case pairs apply
+  TUtf16Decoder Decoder_;
+  unsigned char* Raw_ = nullptr;  // a UTF-16 file's bytes before conversion
+  size_t RawCap_ = 0;
+  unsigned FormsCp_ = 0;      // the code page the forms were made from
 
   TGrepTextSeek(const TGrepTextSeek&) = delete;
   TGrepTextSeek& operator=(const TGrepTextSeek&) = delete;

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "ErrorReport.h"
+#include "ScanSse.h"
 #include "SwapIo.h"
 
 namespace {
@@ -73,6 +74,13 @@ struct TTextSwap::Work {
   bool failed = false;     // a read or write failed: the file's changes are dropped
   bool aborted = false;    // saAbort
   bool writable = false;   // the file may be written (checked at its first match)
+  bool formReady = false;  // SwapForm_ holds the replacement's form for the file
+  bool utf16 = false;      // the file is UTF-16: copied through dec, written through enc
+  TUtf16Decoder dec;
+  TUtf16Encoder enc;
+  unsigned char* bytes16 = nullptr;  // UTF-16 bytes read, and UTF-16 bytes to write
+  unsigned char* encoded = nullptr;
+  long long decodedEnd = 0;      // UTF-8 bytes decoded from the original so far
   int swapCap = 0;         // capacity of SwapLine
   std::vector<char> accept;
   std::string raw, build;  // the line without markers; the new line being built
@@ -80,13 +88,18 @@ struct TTextSwap::Work {
   ~Work() {
     std::free(in);
     std::free(out);
+    std::free(bytes16);
+    std::free(encoded);
   }
   void Reset(const char* name) {
     path = name;
     src = -1;
     srcPos = inStart = 0;
     inLen = outLen = 0;
-    started = failed = aborted = writable = false;
+    started = failed = aborted = writable = formReady = utf16 = false;
+    dec = TUtf16Decoder{};
+    enc = TUtf16Encoder{};
+    decodedEnd = 0;
   }
 };
 
@@ -123,6 +136,7 @@ const char* TTextSwap::SetSwapString(const char* text) {
     SwapCap = static_cast<unsigned>(len + 1);
   }
   SwapLen = static_cast<unsigned>(len);
+  SwapFormsCp_ = 0;
   return SwapText;
 }
 
@@ -205,6 +219,7 @@ bool TTextSwap::LineFound(TSeekLine& line) {
   if (line.Matches <= 0 || !Work_) return true;
   Work& w = *Work_;
   if (!w.writable && !CheckWritable()) return false;
+  if (!w.formReady && !ChooseSwapForm()) return false;
   if (!line.Spans || line.Offset < 0 || !line.Text) {
     w.failed = true;  // a line in excerpts cannot be rewritten
     return false;
@@ -245,9 +260,77 @@ bool TTextSwap::CheckWritable() {
   std::snprintf(notice, sizeof notice, "File \"%s\" does not have write permission", w.path.c_str());
   if (SetSwapLine(notice)) {
     TSeekLine line{0, 0, SwapLine, nullptr, SwapLength};
+    line.Encoding = ProcessTextEncoding();
     ReportSwap(line);
   }
   return false;
+}
+
+// An error line for the file (format holds one %s, the file's name); the file stays as it is.
+void TTextSwap::Refuse(const char* format) {
+  char notice[900];
+  std::snprintf(notice, sizeof notice, format, Work_->path.c_str());
+  if (SetSwapLine(notice)) {
+    TSeekLine line{0, 0, SwapLine, nullptr, SwapLength};
+    line.Encoding = ProcessTextEncoding();
+    ReportSwap(line);
+  }
+}
+
+// Takes the replacement's form for the file at its first match: the file's encoding must be
+// known by then. A legacy file the replacement cannot be written in is refused.
+bool TTextSwap::ChooseSwapForm() {
+  Work& w = *Work_;
+  const unsigned cp = TextCodePage ? TextCodePage : ProcessCodePage();
+  if (SwapFormsCp_ != cp) {
+    SwapFormsCp_ = cp;
+    if (!FormOf(SwapText, SwapLen, teUtf8, &SwapUtf8_)) SwapUtf8_.assign(SwapText, SwapLen);
+    SwapHasLegacy_ = FormOf(SwapText, SwapLen, teLegacy, &SwapLegacy_);
+  }
+  SwapForm_ = SwapText;
+  SwapFormLen_ = SwapLen;
+  if (DetectEncoding) {
+    if (EncodingPending() && !(SwapHasLegacy_ && SwapLegacy_ == SwapUtf8_) && !SettleEncoding(LookAhead()))
+      return false;
+    const bool legacy = LineEncoding() == teLegacy;
+    if (legacy && !SwapHasLegacy_) {
+      Refuse("*** The replacement text cannot be written in the code page of \"%s\"; the file was left unchanged ***");
+      return false;
+    }
+    const std::string& form = legacy ? SwapLegacy_ : SwapUtf8_;
+    SwapForm_ = form.data();
+    SwapFormLen_ = form.size();
+    w.utf16 = FileEncoding() == teUtf16LE || FileEncoding() == teUtf16BE;
+    w.dec.BigEndian = w.enc.BigEndian = FileEncoding() == teUtf16BE;
+  }
+  w.formReady = true;
+  return true;
+}
+
+// The encoding of a file that has shown ASCII alone so far, from its first byte 0x80-0xFF on
+// (the seeker's own rule); a file of ASCII alone takes the process's encoding.
+TTextEncoding TTextSwap::LookAhead() {
+  Work& w = *Work_;
+  int fd = SwapIo.OpenRead(w.path.c_str());
+  if (fd < 0) return ProcessTextEncoding();
+  char* chunk = static_cast<char*>(std::calloc(kCopyBlock + kScanPad, 1));
+  std::string held;
+  long long got = 0;
+  bool found = false;
+  while (chunk && (got = SwapIo.Read(fd, chunk, kCopyBlock)) > 0) {
+    const char* from = chunk;
+    if (!found) {
+      from = scan::FindHighByte(chunk, chunk + got);
+      if (from == chunk + got) continue;
+      found = true;
+    }
+    held.append(from, static_cast<size_t>(chunk + got - from));
+    if (held.size() >= kDetectWindow) break;
+  }
+  std::free(chunk);
+  SwapIo.Close(fd);
+  if (!found) return ProcessTextEncoding();
+  return ClassifyFromHighByte(reinterpret_cast<const unsigned char*>(held.data()), held.size(), got == 0);
 }
 
 // Builds NewText (replacements marked) and asks about each match while soConfirmSwap is set.
@@ -277,7 +360,7 @@ bool TTextSwap::BuildLine(TSeekLine& line) {
     b.append(w.raw, from, mb - from);
     const size_t swapPos = b.size();
     b += MATCH_BEGIN;
-    b.append(SwapText, SwapLen);
+    b.append(SwapForm_, SwapFormLen_);
     b += MATCH_END;
     from = me;
     if (!(OptionBits & soConfirmSwap)) continue;
@@ -309,7 +392,7 @@ bool TTextSwap::WriteLine(const TSeekLine& line, int count) {
   for (int i = 0; i < count; ++i) {
     if (!w.accept[static_cast<size_t>(i)]) continue;
     if (!w.started && !StartTemp()) return false;
-    if (!CopyUpTo(line.Offset + line.Spans[i].b) || !Emit(SwapText, SwapLen)) return false;
+    if (!CopyUpTo(line.Offset + line.Spans[i].b) || !Emit(SwapForm_, SwapFormLen_)) return false;
     w.srcPos = line.Offset + line.Spans[i].e;
   }
   return true;
@@ -348,12 +431,46 @@ bool TTextSwap::StartTemp() {
     ReportSysError("Could not %s \"%s\"", "open", w.path.c_str());
     return false;
   }
-  return true;
+  if (!w.utf16) return true;
+  // The copy starts behind the byte-order mark, which goes out first as it was.
+  if (!w.bytes16) w.bytes16 = static_cast<unsigned char*>(std::malloc(kCopyBlock));
+  if (!w.encoded) w.encoded = static_cast<unsigned char*>(std::malloc(TUtf16Encoder::OutSize(kCopyBlock)));
+  if (!w.bytes16 || !w.encoded) {
+    ReportNoMemory();
+    return false;
+  }
+  const char bom[2] = {static_cast<char>(w.enc.BigEndian ? 0xFE : 0xFF), static_cast<char>(w.enc.BigEndian ? 0xFF : 0xFE)};
+  if (!SwapIo.Seek(w.src, 2)) {
+    ReportSysError("Could not %s \"%s\"", "read", w.path.c_str());
+    return false;
+  }
+  return WriteRaw(bom, 2);
+}
+
+// The next window of a UTF-16 original, converted: read on in order until the window holds
+// srcPos (or the file ends).
+bool TTextSwap::Fill16() {
+  Work& w = *Work_;
+  for (;;) {
+    long long got = SwapIo.Read(w.src, w.bytes16, kCopyBlock / 2);
+    if (got < 0) {
+      ReportSysError("Could not %s \"%s\"", "read", w.path.c_str());
+      return false;
+    }
+    w.inStart = w.decodedEnd;
+    w.inLen = w.dec.Decode(w.bytes16, static_cast<size_t>(got), w.in, got == 0);
+    w.decodedEnd += static_cast<long long>(w.inLen);
+    if (got == 0 || w.srcPos < w.decodedEnd) {
+      if (got == 0 && w.srcPos >= w.decodedEnd) w.inLen = 0;
+      return true;
+    }
+  }
 }
 
 // Reads the next window of the original at srcPos; false after a failed read.
 bool TTextSwap::Fill() {
   Work& w = *Work_;
+  if (w.utf16) return Fill16();
   if (w.srcPos != w.inStart + static_cast<long long>(w.inLen) && !SwapIo.Seek(w.src, w.srcPos)) {
     ReportSysError("Could not %s \"%s\"", "read", w.path.c_str());
     return false;
@@ -407,7 +524,21 @@ bool TTextSwap::FlushOut() {
   return ok;
 }
 
+// Writes UTF-8 text: as it is, or encoded for a UTF-16 file.
 bool TTextSwap::WriteAll(const char* data, size_t size) {
+  Work& w = *Work_;
+  if (!w.utf16) return WriteRaw(data, size);
+  while (size > 0) {
+    const size_t chunk = size < kCopyBlock ? size : kCopyBlock;
+    const size_t n = w.enc.Encode(data, chunk, w.encoded, false);
+    if (!WriteRaw(reinterpret_cast<const char*>(w.encoded), n)) return false;
+    data += chunk;
+    size -= chunk;
+  }
+  return true;
+}
+
+bool TTextSwap::WriteRaw(const char* data, size_t size) {
   while (size > 0) {
     size_t chunk = size < kCopyBlock ? size : kCopyBlock;
     long long put = SwapIo.Write(TempFile, data, chunk);
@@ -426,6 +557,13 @@ bool TTextSwap::WriteAll(const char* data, size_t size) {
 bool TTextSwap::FinishTemp() {
   Work& w = *Work_;
   if (!CopyUpTo(-1) || !FlushOut()) return false;
+  if (w.utf16) {
+    w.enc.Encode(nullptr, 0, w.encoded, true);
+    if (w.dec.Lossy || w.enc.Lossy) {
+      Refuse("*** The file \"%s\" does not convert back to the same UTF-16; it was left unchanged ***");
+      return false;
+    }
+  }
   SwapIo.CopyStamp(w.path.c_str(), TempFile);
   SwapIo.Close(w.src);
   w.src = -1;

@@ -23,6 +23,16 @@
 // then marked with MATCH_BEGIN/MATCH_END in NewText) and the notices of refused files.
 //
 // soNamesOnly never reaches the scan: the engine always needs every match of a file.
+//
+// Encodings. The replacement (in TextCodePage, like the search text) is written in the file's
+// own encoding: as UTF-8 in a UTF-8 file; in the legacy code page in a legacy file, where a
+// replacement that has no form there refuses the file (an error line through ReportSwap, the
+// file untouched); in a UTF-16 file as UTF-16 of the file's byte order, its byte-order mark
+// kept. A UTF-16 file is copied through the same converter the seeker reads it with and
+// encoded back as it is written; one that would not come back byte for byte (an unpaired
+// surrogate, an odd length, a replacement that splits a character) is refused the same way.
+// A file of ASCII alone so far, whose encoding the replacement needs, is looked at ahead up
+// to its first byte 0x80-0xFF; a file of ASCII alone takes the process's own encoding.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -106,6 +116,11 @@ class TTextSwap : public TGrepTextSeek {
   char* SwapText = nullptr;    // the replacement text
   unsigned SwapCap = 0;        // bytes allocated for SwapText
   unsigned SwapLen = 0;        // its length
+  std::string SwapUtf8_, SwapLegacy_;  // its forms
+  bool SwapHasLegacy_ = false;
+  unsigned SwapFormsCp_ = 0;   // the code page the forms were made from (0: none made)
+  const char* SwapForm_ = nullptr;  // the form written into the current file
+  size_t SwapFormLen_ = 0;
 
  private:
   struct Work;                 // state of the file being rewritten (TextSwap.cpp)
@@ -113,6 +128,11 @@ class TTextSwap : public TGrepTextSeek {
   Work* Work_ = nullptr;
 
   bool SkipAsInput(const char* path) const;
+  bool ChooseSwapForm();
+  TTextEncoding LookAhead();
+  void Refuse(const char* format);
+  bool Fill16();
+  bool WriteRaw(const char* data, size_t size);
   bool CheckWritable();
   bool EnsureSwapLine(long long size);
   bool SetSwapLine(const std::string& text);

@@ -1,7 +1,8 @@
 // libFuzzer target over the portable search engine: text check, line reader and writer,
 // tokenizer, both line loops of the seeker and the regex adapter. Plain searches are checked
-// against a simple line-by-line reference and, with long lines searched in small windows,
-// against themselves with whole lines; a pattern's block search, with read blocks as small
+// against a simple line-by-line reference (bytes, without encodings) and, with long lines
+// searched in small windows and the encodings found (UTF-16 converted), against themselves
+// with whole lines; a pattern's block search, with read blocks as small
 // as the input asks, against the walk over every line.
 //
 // Input: byte 0 options, byte 1 reader capacity, then the search text up to the first 0x0A,
@@ -96,7 +97,10 @@ int RefCount(std::string line, const std::string& key, uint32_t opt) {
 
 class Seek : public TGrepTextSeek {
  public:
-  using TGrepTextSeek::TGrepTextSeek;
+  // The references work on bytes: files are taken as bytes unless a check turns the
+  // encodings on (it then compares the engine with itself).
+  Seek(const char* text, const char* name, uint32_t opt) : TGrepTextSeek(text, name, opt) { DetectEncoding = false; }
+  void SetDetect(bool on) { DetectEncoding = on; }
   std::set<int> lineNos;
   std::map<int, int> matchesByLine;
   int calls = 0;
@@ -144,6 +148,7 @@ std::vector<std::string> PlainCalls(const std::string& key, const std::string& c
   s.checkMarkers = checkMarkers;
   s.SetReadSize(readSize);
   s.SetLongLineCap(cap);
+  s.SetDetect(true);  // encodings found, UTF-16 converted: with any read size, the same calls
   Load(content);
   s.Input = dup(g_in);
   *result = s.SeekFile("fuzz.txt");

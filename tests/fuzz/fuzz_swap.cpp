@@ -100,7 +100,11 @@ struct Reference {
 // Answers from the bit pattern: the k-th question of the file skips when bit k is set.
 class FuzzSwap : public TTextSwap {
  public:
-  FuzzSwap(const char* key, const char* repl, uint32_t opt) : TTextSwap(key, repl, nullptr, opt) {}
+  // The reference works on bytes: files are taken as bytes, as an engine without encodings
+  // takes them (the encodings have their own tests against a reference that decodes).
+  FuzzSwap(const char* key, const char* repl, uint32_t opt) : TTextSwap(key, repl, nullptr, opt) {
+    DetectEncoding = false;
+  }
   uint8_t skips = 0;
   int asked = 0;
   TSwapAnswer ConfirmSwap(TSeekLine& line, char* matchPos, char* swapPos) override {

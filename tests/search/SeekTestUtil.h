@@ -53,7 +53,11 @@ inline std::ostream& operator<<(std::ostream& os, const Found& f) {
 
 class RecordingSeek : public TGrepTextSeek {
  public:
-  using TGrepTextSeek::TGrepTextSeek;
+  // The texts of the tests are UTF-8, as the program's are.
+  explicit RecordingSeek(const char* searchText = nullptr, const char* fileName = nullptr, uint32_t options = 0)
+      : TGrepTextSeek(searchText, fileName, options) {
+    TextCodePage = kCpUtf8;
+  }
   std::vector<Found> lines;
   int stopAfter = -1;       // LineFound answers false on this call (0-based)
   bool abortOnCall = false; // sets Abort on every call

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Replace runs of the real finder and engine (vxbench.exe -r under Wine) against GNU sed run
-# natively on the same awkward files, byte for byte; then a kept-backup run rolled back
+# natively on the same awkward files (in the C locale, UTF-8 files in C.UTF-8), byte for byte; then a kept-backup run rolled back
 # (vxbench -U) must give back every original byte for byte.
 # Usage: sed_agree.sh <vxbench.exe> <wine-run.sh>
 set -euo pipefail
@@ -40,12 +40,15 @@ PY
 status=0
 # <name> <vxbench options> <sed expression> <text> <replacement>
 check() {
-  local name=$1 opts=$2 expr=$3 text=$4 repl=$5 d=$work/$1 f bad=0
+  local name=$1 opts=$2 expr=$3 text=$4 repl=$5 d=$work/$1 f loc bad=0
   make_files "$d"
   cp -r "$d" "$work/orig"
   vx -r "$repl" $opts "$text" "$(win "$d")" > "$work/out"
   for f in "$work/orig"/*; do
-    LC_ALL=C sed "$expr" "$f" > "$work/want"
+    # UTF-8 files are read as UTF-8 (whole word takes their letters as word characters), the
+    # others byte by byte.
+    loc=C; case $(basename "$f") in bom.txt|utf8.txt) loc=C.UTF-8 ;; esac
+    LC_ALL=$loc sed "$expr" "$f" > "$work/want"
     if ! cmp -s "$work/want" "$d/$(basename "$f")"; then
       echo "MISMATCH $name: $(basename "$f") $(cmp "$work/want" "$d/$(basename "$f")" 2>&1 | sed -n 1p)"
       bad=1

@@ -4,10 +4,12 @@
 
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MsgBoxRecorder.h"
 #include "SwapTestUtil.h"
+#include "TextEncoding.h"
 
 namespace {
 
@@ -150,6 +152,34 @@ TEST_P(ByteExact, MatchesTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ByteExact, ::testing::Values(0u, soShowSwaps, soConfirmSwap));
+
+class Utf16ByteExact : public ::testing::TestWithParam<std::tuple<uint32_t, bool>> {};
+
+// The same cases in UTF-16 files of either byte order (those whose bytes are UTF-8 text): the
+// file read as UTF-8, replaced as the reference replaces, written back as UTF-16.
+TEST_P(Utf16ByteExact, MatchesTheReference) {
+  const uint32_t mode = std::get<0>(GetParam());
+  const bool be = std::get<1>(GetParam());
+  for (const ExactCase& c : ExactCases()) {
+    if (!IsValidUtf8(c.bytes.data(), c.bytes.size()) || (c.options & soWholeWord)) continue;
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir / "f.txt";
+    const std::string bytes = Utf16(c.bytes, be);
+    WriteBytes(path, bytes);
+    RecordingSwap swap(c.key, c.repl, c.options | mode);
+    const std::string expect = Utf16(RefReplace(c.bytes, c.key, c.repl, c.options), be);
+    swap.SeekFile(path.c_str());
+    const std::string got = ReadBytes(path);
+    EXPECT_EQ(expect.size(), got.size());
+    EXPECT_TRUE(expect == got) << "first difference at byte "
+                               << std::mismatch(expect.begin(), expect.end(), got.begin(), got.end()).first - expect.begin();
+    EXPECT_EQ(std::vector<std::string>{"f.txt"}, dir.List()) << "only the file remains";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Utf16ByteExact,
+                         ::testing::Combine(::testing::Values(0u, soShowSwaps, soConfirmSwap), ::testing::Bool()));
 
 TEST(TextSwap, ShowsChangedLinesMarked) {
   ScratchDir dir;
