@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "About.h"
+#include "Clipboard.h"
 #include "ComboHistory.h"
 #include "ErrorReport.h"
 #include "FileUtil.h"
 #include "Htmlhlp.h"
+#include "ProcText.h"
 #include "ProcUtil.h"
 #include "RegAcces.h"
 
@@ -100,7 +102,8 @@ int MeasureItem(HDC dc, const char* item, int tabWidth) {
   auto flush = [&](const char* end) {
     if (end > run) {
       SIZE sz{};
-      GetTextExtentPoint32A(dc, run, static_cast<int>(end - run), &sz);
+      const std::wstring wide = ProcToWide(run, static_cast<size_t>(end - run));
+      GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &sz);
       x += sz.cx;
     }
   };
@@ -174,16 +177,7 @@ TMainFrm::TMainFrm()
     // An entry was picked from the list: it goes to the clipboard (and to the replace dialog).
     int i = cboSearchString->ItemIndex();
     std::string text = i >= 0 ? cboSearchString->Item(i) : cboSearchString->Text();
-    if (OpenClipboard(Handle())) {
-      EmptyClipboard();
-      HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-      if (mem) {
-        std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
-        GlobalUnlock(mem);
-        if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
-      }
-      CloseClipboard();
-    }
+    PutClipboardText(Handle(), text);
     if (frmTextSwap && frmTextSwap->Visible() && MainFrmHooks.SearchTextPicked)
       MainFrmHooks.SearchTextPicked(*this, text.c_str());
   };

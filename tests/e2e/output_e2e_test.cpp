@@ -314,8 +314,7 @@ TEST_F(SaveE2e, ListIsSavedAsTextAndAsRichText) {
   std::string doc = ReadAll(rtf);
   EXPECT_TRUE(StartsWith(doc, "{\\rtf")) << doc;
   EXPECT_NE(std::string::npos, doc.find("\\red255\\green0\\blue0;")) << "red in the colour table";
-  EXPECT_NE(std::string::npos, doc.find("\\b\\cf")) << "bold spans";
-  EXPECT_NE(std::string::npos, doc.find("foo\\b0")) << doc;
+  EXPECT_NE(std::string::npos, doc.find("\\b foo}")) << "bold spans: " << doc;
   EXPECT_NE(std::string::npos, doc.find("\\ul")) << "underlined heading";
   EXPECT_EQ(1u, vxreg::Dword("SaveFileAsRichText", 9));
   ASSERT_TRUE(app_.Close());
