@@ -309,9 +309,9 @@ void TMainFrm::Layout() {
 
 void TMainFrm::DeleteParkedEditor() {
   // The editor selection parks a plug-in beside the program, where every plug-in lives.
-  char parked[MAX_PATH + 16];
-  DWORD n = GetModuleFileNameA(nullptr, parked, MAX_PATH);
-  char* slash = n > 0 && n < MAX_PATH ? std::strrchr(parked, '\\') : nullptr;
+  char parked[kMaxPathBytes + 16];
+  DWORD n = GetModuleFileNameA(nullptr, parked, kMaxPathBytes);
+  char* slash = n > 0 && n < kMaxPathBytes ? std::strrchr(parked, '\\') : nullptr;
   if (!slash) return;
   std::strcpy(slash + 1, kParkedEditor);
   if (GetFileAttributesA(parked) == INVALID_FILE_ATTRIBUTES) return;
@@ -370,11 +370,11 @@ void TMainFrm::SaveSettings() {
   ShortVersion(version, shortVersion, sizeof shortVersion);
   SetRegText("FileVersion", shortVersion);
 
-  char exePath[MAX_PATH + 1] = "";
-  char exeDir[MAX_PATH + 1] = "";
-  GetModuleFileNameA(nullptr, exePath, MAX_PATH);
+  char exePath[kMaxPathBytes + 1] = "";
+  char exeDir[kMaxPathBytes + 1] = "";
+  GetModuleFileNameA(nullptr, exePath, kMaxPathBytes);
   DirectoryOf(exePath, exeDir, sizeof exeDir);
-  char stored[MAX_PATH + 1] = "";
+  char stored[kMaxPathBytes + 1] = "";
   short found = 0;
   if (GetRegValueSize("VXExeDir") > 0) _GetRegValueText("VXExeDir", stored, sizeof stored, nullptr, &found);
   if (!found || lstrcmpiA(stored, exeDir) != 0) SetRegText("VXExeDir", exeDir);

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <string>
 
+// Bytes a path of MAX_PATH characters may take in the process code page (UTF-8: up to three
+// a character), for buffers that the ...A calls fill with a path.
+constexpr unsigned kMaxPathBytes = 260 * 3;
+
 // Bytes the character starting at text[0] takes (at least 1, at most length).
 size_t ProcCharBytes(const char* text, size_t length);
 // The largest character boundary at or before pos (pos itself when it is one, or length).

@@ -171,7 +171,7 @@ class OutputE2e : public ::testing::Test {
     EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'O'));
     return WaitWindow("Configure the output list");
   }
-  // Ctrl+S, the format, and the file name in the system's save dialog; waits for the file.
+  // Ctrl+S, the format, and the file name in the system's save dialog.
   void SaveAs(bool rich, const std::string& path, const char* shot = nullptr);
   Shot ListShot(const char* name) {
     Sleep(500);
@@ -293,8 +293,6 @@ void OutputE2e::SaveAs(bool rich, const std::string& path, const char* shot) {
   Click(save, IDOK);
   ASSERT_TRUE(WaitGone(save));
   ASSERT_TRUE(WaitGone(fmt));
-  ASSERT_TRUE(VxDriver::WaitFor([&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
-  Sleep(300);
 }
 
 TEST_F(SaveE2e, ListIsSavedAsTextAndAsRichText) {
@@ -633,6 +631,7 @@ TEST_F(UnicodeE2e, NamesAndLinesInAnyScriptAreFoundListedOpenedSavedAndPrinted) 
 
   // Saved as text (UTF-8 with its mark) and as Rich Text (escapes).
   SaveAs(false, tree_->Path() + "\\list.txt");
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return ReadAll(tree_->Path() + "\\list.txt").find("----4") != std::string::npos; }, 10000));
   const std::string txt = ReadAll(tree_->Path() + "\\list.txt");
   EXPECT_TRUE(StartsWith(txt, "\xEF\xBB\xBFVextrace - search for \"" + std::string(kKey) + "\" (")) << txt;
   for (size_t i = 0; i < paths_.size(); ++i) {
@@ -640,6 +639,7 @@ TEST_F(UnicodeE2e, NamesAndLinesInAnyScriptAreFoundListedOpenedSavedAndPrinted) 
         << kNamed[i].name;
   }
   SaveAs(true, tree_->Path() + "\\list.rtf");
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return ReadAll(tree_->Path() + "\\list.rtf").find("----4") != std::string::npos; }, 10000));
   const std::string rtf = ReadAll(tree_->Path() + "\\list.rtf");
   EXPECT_TRUE(StartsWith(rtf, "{\\rtf1\\ansi\\ansicpg1252")) << rtf;
   for (const char* part : {"\\u1082?\\u1083?\\u1102?\\u1095?", "caf\\'e9 na\\'efve", "\\u20320?\\u22909?", "\\u922?\\u945?"})
