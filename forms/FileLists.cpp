@@ -31,8 +31,15 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "\\" + name;
 }
 
-bool NameLess(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
-bool NameSame(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+// Names compared in UTF-16: the A comparisons read bytes in the locale's code page, not UTF-8.
+std::wstring WideName(const std::string& s) {
+  std::wstring w(s.size(), L'\0');
+  const int n = s.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), &w[0], static_cast<int>(w.size()));
+  w.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return w;
+}
+bool NameLess(const std::string& a, const std::string& b) { return lstrcmpiW(WideName(a).c_str(), WideName(b).c_str()) < 0; }
+bool NameSame(const std::string& a, const std::string& b) { return lstrcmpiW(WideName(a).c_str(), WideName(b).c_str()) == 0; }
 
 void SortNames(std::vector<std::string>& names) {
   std::sort(names.begin(), names.end(), NameLess);

@@ -119,7 +119,9 @@ void AddToHistory(HWND combo, bool ignoreCase) {
   if (text.empty()) return;
   for (int i = 0; i < ItemCount(combo);) {
     std::string item = ItemText(combo, i);
-    int same = ignoreCase ? lstrcmpiA(item.c_str(), text.c_str()) : lstrcmpA(item.c_str(), text.c_str());
+    // Compared in UTF-16: the A comparisons read bytes in the locale's code page, not UTF-8.
+    const std::wstring a = ProcToWide(item), b = ProcToWide(text);
+    int same = ignoreCase ? lstrcmpiW(a.c_str(), b.c_str()) : lstrcmpW(a.c_str(), b.c_str());
     if (same == 0)
       SendMessageA(combo, CB_DELETESTRING, i, 0);
     else

@@ -377,7 +377,8 @@ void TMainFrm::SaveSettings() {
   char stored[kMaxPathBytes + 1] = "";
   short found = 0;
   if (GetRegValueSize("VXExeDir") > 0) _GetRegValueText("VXExeDir", stored, sizeof stored, nullptr, &found);
-  if (!found || lstrcmpiA(stored, exeDir) != 0) SetRegText("VXExeDir", exeDir);
+  if (!found || lstrcmpiW(ProcToWide(stored, strlen(stored)).c_str(), ProcToWide(exeDir, strlen(exeDir)).c_str()) != 0)
+    SetRegText("VXExeDir", exeDir);
 
   for (int i = 0; i < HistoryCount; ++i)
     SaveHistory(History[i].Combo->Handle(), History[i].ValueName, LineText, true);

@@ -16,6 +16,14 @@ constexpr unsigned char kSpanEnd = static_cast<unsigned char>(MATCH_END);
 
 constexpr int kDefaultTabWidth = 45;
 
+// A face name into the LOGFONTA's 32 bytes, cut between characters (a UTF-8 name may not fit).
+void PutFaceName(LOGFONTA& log, const char* name) {
+  if (!name) name = "";
+  const size_t n = ProcFitBytes(name, std::strlen(name), LF_FACESIZE - 1);
+  std::memcpy(log.lfFaceName, name, n);
+  log.lfFaceName[n] = '\0';
+}
+
 void InitLog(LOGFONTA& log, const char* name, int height) {
   std::memset(&log, 0, sizeof log);
   log.lfHeight = height;
@@ -25,7 +33,7 @@ void InitLog(LOGFONTA& log, const char* name, int height) {
   log.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   log.lfQuality = DEFAULT_QUALITY;
   log.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  lstrcpynA(log.lfFaceName, name ? name : "", LF_FACESIZE);
+  PutFaceName(log, name);
 }
 
 int Ascent(HDC dc, HFONT font) {
@@ -109,7 +117,7 @@ void TListFont::Drop() {
 
 void TListFont::SetName(const char* name) {
   Drop();
-  lstrcpynA(log_.lfFaceName, name ? name : "", LF_FACESIZE);
+  PutFaceName(log_, name);
 }
 
 void TListFont::SetHeight(int height) {

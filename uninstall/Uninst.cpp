@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ErrorReport.h"
+#include "ProcText.h"
 #include "ProcUtil.h"
 #include "RegAcces.h"
 
@@ -173,7 +174,8 @@ bool EntryIsOurs(const char* command) {
   char a[kPathBytes], b[kPathBytes];
   LongPathOf(named, a, sizeof a);
   LongPathOf(self, b, sizeof b);
-  return lstrcmpiA(a, b) == 0;
+  // Compared in UTF-16: the A comparison reads bytes in the locale's code page, not UTF-8.
+  return lstrcmpiW(ProcToWide(a, strlen(a)).c_str(), ProcToWide(b, strlen(b)).c_str()) == 0;
 }
 
 // Reads the remove command of the setup program's entry; empty when there is none.

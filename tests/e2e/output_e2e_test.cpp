@@ -595,8 +595,11 @@ TEST_F(UnicodeE2e, NamesAndLinesInAnyScriptAreFoundListedOpenedSavedAndPrinted) 
     EXPECT_EQ(app_.LineAt(at + 1), std::string("\x02") + f.before + "\x03" + kKey + "\x04" + f.after);
   }
   EXPECT_EQ(app_.LastLines(1)[0], "\x04----4 match(es) found in 4 file(s). 4 file(s) searched----");
-  Sleep(4000);
-  Shot shot = ListShot("unicode-list");
+  // The list paints once the font with Chinese letters is loaded, which a fresh prefix on a busy
+  // machine takes its time over: the screen is read until the list shows its lines.
+  Shot shot;
+  VxDriver::WaitFor([&] { return (shot = ListShot(nullptr)).Count(RGB(255, 0, 0)) > 20; }, 20000);
+  shot = ListShot("unicode-list");
   EXPECT_GT(shot.Count(RGB(255, 0, 0)), 20) << "the key in red";
 
   // A click copies the path, or the line; a double-click opens the file at the match.
@@ -623,10 +626,6 @@ TEST_F(UnicodeE2e, NamesAndLinesInAnyScriptAreFoundListedOpenedSavedAndPrinted) 
     EXPECT_EQ(Wide(kKey), text.substr(start, end - start)) << "the match selected in " << paths_[i];
     EXPECT_EQ(1, SendMessageW(edit, EM_LINEFROMCHAR, start, 0));
     EXPECT_EQ(Wide(kKey), UnicodeClipboard());
-    if (i == 1) {
-      Sleep(1000);  // painted
-      Capture(editor, "unicode-editor");
-    }
   }
 
   // Saved as text (UTF-8 with its mark) and as Rich Text (escapes).

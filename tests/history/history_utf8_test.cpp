@@ -112,6 +112,18 @@ TEST(HistoryUtf8, ListsOfAnEarlierBuildReadBackAndStoreUnchanged) {
     EXPECT_TRUE(GetWide(L"SearchString") == Joined(wide));
     EXPECT_TRUE(rec.boxes.empty()) << (rec.boxes.empty() ? "" : rec.boxes[0].text);
   }
+  // Duplicates in any script are found without regard to case when asked to.
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  const std::string upper = "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xc3\x89\xce\xa3", lower = "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xc3\xa9\xcf\x83";
+  for (const std::string* text : {&upper, &lower}) {
+    SetWindowTextA(combo, text->c_str());
+    AddToHistory(combo, true);
+  }
+  EXPECT_EQ(Items{lower}, ItemsOf(combo));
+  SetWindowTextA(combo, upper.c_str());
+  AddToHistory(combo, false);
+  EXPECT_EQ((Items{upper, lower}), ItemsOf(combo));
+
   // Texts in any script are kept as typed; a history longer than 900 characters is still refused.
   const std::vector<std::wstring> any = {L"\x041f\x0440\x0438\x0432\x0435\x0442", L"\x03ba\x03b1\x03bb\x03b7",
                                          L"\x4f60\x597d", L"\xd83d\xde00 emoji"};
