@@ -5,7 +5,11 @@
 #include "ProcText.h"
 
 bool PutClipboardText(HWND owner, const std::string& text) {
-  if (!OpenClipboard(owner)) return false;
+  // Another program may hold the clipboard open for a moment (Wine's own clipboard manager does
+  // while it hands the last contents to X): a few short waits before giving up.
+  bool open = false;
+  for (int i = 0; i < 20 && !(open = OpenClipboard(owner) != FALSE); ++i) Sleep(10);
+  if (!open) return false;
   EmptyClipboard();
   bool ok = false;
   const std::wstring wide = ProcToWide(text);

@@ -175,6 +175,7 @@ class OutputE2e : public ::testing::Test {
   void SaveAs(bool rich, const std::string& path, const char* shot = nullptr);
   Shot ListShot(const char* name) {
     Sleep(500);
+    UpdateWindow(app_.Item(idcLineList));  // paints now what is still to paint, before the screen is read
     return Capture(app_.Item(idcLineList), name);
   }
 
@@ -543,11 +544,11 @@ class UnicodeE2e : public PrintE2e {
     const char face[] = "DejaVu Sans";
     RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(face), sizeof face);
     RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink",
-                                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSystemLink, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
     const char link[] = "DroidSansFallbackFull.ttf,Droid Sans Fallback\0";
     RegSetValueExA(key, face, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(link), sizeof link);
     RegCloseKey(key);
+    linked_ = true;
     for (const NamedFile& f : kNamed)
       paths_.push_back(tree_->Write(std::string(kFolder) + "\\" + f.name,
                                     std::string("first line\r\n") + f.before + kKey + f.after + "\r\n"));
@@ -580,7 +581,18 @@ class UnicodeE2e : public PrintE2e {
       if (lines[i] == line) return static_cast<int>(i);
     return -1;
   }
+  void TearDown() override {
+    PrintE2e::TearDown();
+    // Every later program of the prefix would load the linked font too: the link goes again.
+    HKEY key;
+    if (linked_ && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSystemLink, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, "DejaVu Sans");
+      RegCloseKey(key);
+    }
+  }
+  static constexpr const char* kSystemLink = "Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink";
   std::vector<std::string> paths_;
+  bool linked_ = false;
 };
 
 // Files named in Cyrillic, Greek, Chinese and with accents, in a Cyrillic folder, searched for
