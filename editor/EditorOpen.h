@@ -14,13 +14,14 @@ constexpr unsigned char kEditorUnknown = 8;  // not read yet / no plug-in attemp
 constexpr const char* kRegDefaultEditor = "Default Text Editor";
 constexpr const char* kRegEditorPath = "DfltEditorPath";
 constexpr const char* kRegAlternateEditor = "Alternate Editor";
-// Arguments of the "Other" editor: %f file, %l line, %c column (1-based), %% a percent sign.
+// Arguments of the "Other" editor: %f file, %l line, %c column (1-based, UTF-16 units of the
+// line), %% a percent sign.
 // Empty or missing: the editor gets the quoted file path alone.
 constexpr const char* kRegAlternateArgs = "AlternateEditorArgs";
 
 constexpr const char* kEdProduct = "Vextrace";
 constexpr const char* kEdMaker = "Marrowfen Pty Ltd";
-constexpr int kCommandLineSize = 512;
+constexpr int kCommandLineSize = 512 * 3;  // bytes: UTF-8 takes up to three a character
 
 // Name of an editor code in messages (slot 7: the cached alternate name, maybe null).
 const char* EditorName(int code);

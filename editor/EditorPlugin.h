@@ -9,6 +9,8 @@
 //                       int column, int length)
 //   unsigned char _Ed_CanClose(void)                                 non-zero = may exit
 //   void _Ed_UnInit(int)                                             called with 1
+// file and key are process text (UTF-8 under the program's manifest); line is 1-based; column
+// and length count UTF-16 units of the line (plugins/README.md says what each editor gets).
 // Order in one run: _Ed_Init once, then _Ed_GetDfltEditor; _Ed_FindString per open; _Ed_CanClose
 // on close; _Ed_UnInit at exit or before the editor selection unloads the DLL. The selection
 // may call _Ed_GetDfltEditor first of all (that loads the DLL without _Ed_Init).
@@ -18,7 +20,7 @@
 #include "Htmlhlp.h"
 
 constexpr const char* kPluginDllName = "VXEditor.dll";
-constexpr int kPathSize = 260;
+constexpr int kPathSize = 260 * 3;  // bytes of a path of MAX_PATH characters in UTF-8
 
 extern "C" {
 typedef unsigned char(__cdecl* TEdInit)(void* application, TShowHelpTopic help);

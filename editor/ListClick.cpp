@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "MsgBox.h"
 #include "OutputDraw.h"
+#include "ProcText.h"
 #include "TextSeek.h"
 
 namespace {
@@ -16,7 +17,8 @@ constexpr char kLineNoText[] = ", Line No";
 void SetLineText(TListContext& c, const std::string& text) {
   c.ClipText = text;
   if (!c.LineText || c.LineTextSize <= 0) return;
-  size_t n = text.size() < static_cast<size_t>(c.LineTextSize - 1) ? text.size() : c.LineTextSize - 1;
+  // Cut between characters: a UTF-8 name may not fit whole.
+  size_t n = ProcFitBytes(text.data(), text.size(), static_cast<size_t>(c.LineTextSize - 1));
   std::memcpy(c.LineText, text.data(), n);
   c.LineText[n] = '\0';
 }
@@ -24,21 +26,6 @@ void SetLineText(TListContext& c, const std::string& text) {
 void Beep() { VxMessageBeep(MB_OK); }
 
 }  // namespace
-
-bool PutClipboardText(HWND owner, const std::string& text) {
-  if (!OpenClipboard(owner)) return false;
-  EmptyClipboard();
-  bool ok = false;
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  if (mem) {
-    std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
-    GlobalUnlock(mem);
-    ok = SetClipboardData(CF_TEXT, mem) != nullptr;
-    if (!ok) GlobalFree(mem);
-  }
-  CloseClipboard();
-  return ok;
-}
 
 void FindMarkedText(TListContext& c, int index, const char* text) {
   if (*c.HighlightLen != 0) return;
@@ -116,7 +103,7 @@ void OnLineListDblClick(TListContext& c, const TOpenRequest& open) {
   int column = *c.HighlightCol, length = *c.HighlightLen;
   std::string listed;
   if (length > 0 && c.HighlightItem >= 0 && c.Item(c.HighlightItem, listed))
-    MapExcerptColumn(file.c_str(), *c.LineNo, listed, column, length);
+    HandOffColumn(file.c_str(), *c.LineNo, listed, column, length);
   PutClipboardText(c.Owner, key);
   if (open) open(c.Owner, file.c_str(), key.c_str(), c.Options, static_cast<int>(*c.LineNo), column, length);
   *c.HighlightLen = 0;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "Clipboard.h"  // PutClipboardText
+
 struct TListContext {
   // Text of list item index (kind byte first); false for an index outside the list.
   std::function<bool(int index, std::string& text)> Item;
@@ -38,13 +40,13 @@ using TOpenRequest = std::function<bool(HWND, const char* file, const char* key,
                                         int column, int length)>;
 void OnLineListDblClick(TListContext& c, const TOpenRequest& open);
 
-// A match listed in excerpts of a long line: maps the column of the marked text in the excerpt
-// (listed, kind byte first) to its column in the real line lineNo of file. Unchanged when the
-// line is short enough to be listed whole, or cannot be read.
-void MapExcerptColumn(const char* file, unsigned lineNo, const std::string& listed, int& column, int& length);
+// The column and length of the marked text as editors get them: in UTF-16 units (characters as
+// Windows counts them) of line lineNo of file. In: bytes of the listed item (kind byte first;
+// column counted after the kind byte). A match listed in excerpts of a long line is looked up
+// in the real line; when that line cannot be read or the text is not found there, the column is
+// the one in the listed text.
+void HandOffColumn(const char* file, unsigned lineNo, const std::string& listed, int& column, int& length);
 
-// Puts text on the clipboard (CF_TEXT); false when the clipboard cannot be had.
-bool PutClipboardText(HWND owner, const std::string& text);
 
 // Connects the main window's list handlers.
 void InstallListHandlers();

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "ListClick.h"
+#include "ProcText.h"
+#include "TextEncoding.h"
 #include "TextSeek.h"
 
 namespace {
@@ -43,20 +45,38 @@ bool ReadFileLine(const char* file, unsigned lineNo, std::string& line) {
   return found;
 }
 
+// The line in the process code page, as the list shows it: a line that is valid UTF-8 is UTF-8
+// (a UTF-8 file, or ASCII alone), any other is in the legacy code page. A line of a UTF-16 file
+// cannot be read this way: false.
+bool InProcessText(std::string& line) {
+  if (line.size() >= 2 && ((line[0] == '\xFF' && line[1] == '\xFE') || (line[0] == '\xFE' && line[1] == '\xFF')))
+    return false;
+  if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  const bool utf8 = line.empty() ||
+                    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(), static_cast<int>(line.size()), nullptr, 0) > 0;
+  line = ConvertCodePage(line.data(), line.size(), utf8 ? kCpUtf8 : LegacyCodePage(), GetACP());
+  return true;
+}
+
 }  // namespace
 
-void MapExcerptColumn(const char* file, unsigned lineNo, const std::string& listed, int& column, int& length) {
+void HandOffColumn(const char* file, unsigned lineNo, const std::string& listed, int& column, int& length) {
   size_t begin = listed.find(MATCH_BEGIN, 1);
-  if (begin == std::string::npos || length <= 0) return;
+  if (begin == std::string::npos || length <= 0 || column < 0 || begin + 1 + length > listed.size()) return;
+  const int shownColumn = ProcWideUnits(listed.data() + 1, static_cast<size_t>(column));
+  length = ProcWideUnits(listed.data() + begin + 1, static_cast<size_t>(length));
+  column = shownColumn;
   // Only a line longer than a list line is listed in excerpts.
   std::string real;
   if (!ReadFileLine(file, lineNo, real) || real.size() <= static_cast<size_t>(kShownLineMax)) return;
+  if (!InProcessText(real)) return;
   size_t from = 1;
   size_t gap = listed.rfind("...", begin);
   if (gap != std::string::npos && gap >= 1) from = gap + 3;
   std::string prefix = listed.substr(from, begin - from);
-  std::string piece = prefix + listed.substr(begin + 1, static_cast<size_t>(length));
+  size_t end = listed.find(MATCH_END, begin + 1);
+  std::string piece = prefix + listed.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
   size_t at = real.find(piece);
   if (at == std::string::npos) return;
-  column = static_cast<int>(at + prefix.size());
+  column = ProcWideUnits(real.data(), at + prefix.size());
 }

@@ -48,15 +48,17 @@ bool SelectSaveFile(HWND owner, std::string& path, const char* filter, const cha
   for (char& c : parts)
     if (c == '|') c = '\0';
   parts.append(2, '\0');
-  std::vector<char> name(MAX_PATH + 1, '\0');
-  lstrcpynA(name.data(), path.c_str(), MAX_PATH);
+  // Room for a path of MAX_PATH characters in UTF-8, the process code page.
+  const DWORD room = MAX_PATH * 3;
+  std::vector<char> name(room + 1, '\0');
+  lstrcpynA(name.data(), path.c_str(), room);
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = parts.c_str();
   ofn.nFilterIndex = static_cast<DWORD>(filterIndex);
   ofn.lpstrFile = name.data();
-  ofn.nMaxFile = MAX_PATH;
+  ofn.nMaxFile = room;
   ofn.lpstrDefExt = defaultExt;
   ofn.lpstrTitle = title;
   ofn.Flags = flags | OFN_EXPLORER | OFN_HIDEREADONLY;

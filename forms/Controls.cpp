@@ -12,6 +12,14 @@ bool KeyAlreadyPreviewed(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 namespace {
 const char kCtlProp[] = "VxCtl";
 
+// UTF-16 of a text in the process code page.
+std::wstring WideText(const std::string& s) {
+  std::wstring w(s.size(), L'\0');
+  const int n = s.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), &w[0], static_cast<int>(w.size()));
+  w.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return w;
+}
+
 // An item of a list box or of a combo box's list (read through the control's hook, below).
 std::string ListText(HWND w, UINT lengthMsg, UINT textMsg, int index) {
   LRESULT n = SendMessageA(w, lengthMsg, index, 0);
@@ -90,11 +98,19 @@ HWND TControl::MakeWindow(const char* cls, DWORD style, DWORD exStyle) {
       y += pr.top;
     }
   }
-  hwnd_ = CreateWindowExA(exStyle | spec_.exStyle, cls, caption_.c_str(),
-                          WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style | spec_.style, x, y,
-                          form_.Scale(spec_.w), form_.Scale(spec_.h), form_.Handle(),
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec_.id)),
-                          GetModuleHandleA(nullptr), nullptr);
+  const DWORD fullStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style | spec_.style;
+  HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec_.id));
+  if (lstrcmpiA(cls, "EDIT") == 0) {
+    // Edit boxes are Unicode windows: their texts pass through the A calls in the process code
+    // page all the same, and their positions (EM_SETSEL, EM_GETSEL) count UTF-16 units on
+    // every Windows, where an ANSI edit box would count bytes of a multi-byte code page.
+    hwnd_ = CreateWindowExW(exStyle | spec_.exStyle, L"EDIT", WideText(caption_).c_str(), fullStyle, x, y,
+                            form_.Scale(spec_.w), form_.Scale(spec_.h), form_.Handle(), id,
+                            GetModuleHandleA(nullptr), nullptr);
+  } else {
+    hwnd_ = CreateWindowExA(exStyle | spec_.exStyle, cls, caption_.c_str(), fullStyle, x, y, form_.Scale(spec_.w),
+                            form_.Scale(spec_.h), form_.Handle(), id, GetModuleHandleA(nullptr), nullptr);
+  }
   if (hwnd_) SetPropA(hwnd_, kCtlProp, this);
   return hwnd_;
 }
@@ -663,8 +679,10 @@ bool TOwnerDrawList::HandleDrawItem(DRAWITEMSTRUCT* dis) {
   SetBkColor(dis->hDC, GetSysColor(sel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetTextColor(dis->hDC, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   std::string s = static_cast<int>(dis->itemID) >= 0 ? Item(static_cast<int>(dis->itemID)) : std::string();
-  ExtTextOutA(dis->hDC, dis->rcItem.left + 2, dis->rcItem.top, ETO_OPAQUE, &dis->rcItem, s.c_str(),
-              static_cast<UINT>(s.size()), nullptr);
+  // GDI's A calls read the font's character set, not the process code page: draw UTF-16.
+  const std::wstring wide = WideText(s);
+  ExtTextOutW(dis->hDC, dis->rcItem.left + 2, dis->rcItem.top, ETO_OPAQUE, &dis->rcItem, wide.c_str(),
+              static_cast<UINT>(wide.size()), nullptr);
   if (dis->itemState & ODS_FOCUS) DrawFocusRect(dis->hDC, &dis->rcItem);
   return true;
 }

@@ -202,7 +202,8 @@ class TRadioGroup : public TControl {
 };
 
 // Single-line edit, or (ckMemo) a multi-line one that wraps. A read-only edit with the style
-// ES_NOHIDESEL keeps its selection visible without the focus.
+// ES_NOHIDESEL keeps its selection visible without the focus. Positions (selection) count UTF-16
+// units of the text, not bytes of its process-code-page form.
 class TEdit : public TControl {
  public:
   using TControl::TControl;

@@ -20,6 +20,9 @@ std::string Trim(const std::string& s) {
 
 namespace {
 
+// Bytes of a path of MAX_PATH characters in UTF-8, the process code page.
+constexpr DWORD kPathBytes = MAX_PATH * 3;
+
 constexpr int kRowHeight = 16;   // 96-dpi pixels per item of the three controls
 constexpr int kIndent = 10;      // folder list: pixels per tree level
 
@@ -28,8 +31,15 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "\\" + name;
 }
 
-bool NameLess(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
-bool NameSame(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+// Names compared in UTF-16: the A comparisons read bytes in the locale's code page, not UTF-8.
+std::wstring WideName(const std::string& s) {
+  std::wstring w(s.size(), L'\0');
+  const int n = s.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), &w[0], static_cast<int>(w.size()));
+  w.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return w;
+}
+bool NameLess(const std::string& a, const std::string& b) { return lstrcmpiW(WideName(a).c_str(), WideName(b).c_str()) < 0; }
+bool NameSame(const std::string& a, const std::string& b) { return lstrcmpiW(WideName(a).c_str(), WideName(b).c_str()) == 0; }
 
 void SortNames(std::vector<std::string>& names) {
   std::sort(names.begin(), names.end(), NameLess);
@@ -128,9 +138,9 @@ std::string DriveText(char letter) {
 }
 
 char CurrentDriveLetter() {
-  char cwd[MAX_PATH] = "";
-  DWORD n = GetCurrentDirectoryA(MAX_PATH, cwd);
-  return n >= 2 && n < MAX_PATH && cwd[1] == ':' ? static_cast<char>(toupper(static_cast<unsigned char>(cwd[0]))) : 0;
+  char cwd[kPathBytes] = "";
+  DWORD n = GetCurrentDirectoryA(kPathBytes, cwd);
+  return n >= 2 && n < kPathBytes && cwd[1] == ':' ? static_cast<char>(toupper(static_cast<unsigned char>(cwd[0]))) : 0;
 }
 
 char DriveOf(const std::string& path) {
@@ -258,10 +268,10 @@ void TDriveComboBox::DriveChosen() {
   char letter = Drive();
   if (!letter || !FolderList || DriveOf(FolderList->Directory()) == letter) return;
   // The drive's own current folder, else its root.
-  char drive[3] = {letter, ':', '\0'}, full[MAX_PATH] = "";
-  DWORD n = GetFullPathNameA(drive, MAX_PATH, full, nullptr);
+  char drive[3] = {letter, ':', '\0'}, full[kPathBytes] = "";
+  DWORD n = GetFullPathNameA(drive, kPathBytes, full, nullptr);
   UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
-  bool opened = n > 0 && n < MAX_PATH && FolderList->SetDirectory(full);
+  bool opened = n > 0 && n < kPathBytes && FolderList->SetDirectory(full);
   if (!opened) {
     char root[4] = {letter, ':', '\\', '\0'};
     opened = FolderList->SetDirectory(root);
@@ -319,9 +329,9 @@ void TFolderList::Create() {
 }
 
 bool TFolderList::SetDirectory(const char* path) {
-  char full[MAX_PATH] = "";
-  DWORD n = GetFullPathNameA(path && *path ? path : ".", MAX_PATH, full, nullptr);
-  if (n == 0 || n >= MAX_PATH) return false;
+  char full[kPathBytes] = "";
+  DWORD n = GetFullPathNameA(path && *path ? path : ".", kPathBytes, full, nullptr);
+  if (n == 0 || n >= kPathBytes) return false;
   DWORD attributes = GetFileAttributesA(full);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   std::string root;

@@ -292,9 +292,11 @@ void TForm::GrowToMinSize() {
 }
 
 std::string TForm::Caption() const {
-  char buf[512];
-  int n = GetWindowTextA(hwnd_, buf, sizeof buf);
-  return std::string(buf, n > 0 ? n : 0);
+  // Sized by the text: a caption may hold a path of any script, three bytes a character.
+  std::string buf(static_cast<size_t>(GetWindowTextLengthA(hwnd_)) + 1, '\0');
+  int n = GetWindowTextA(hwnd_, &buf[0], static_cast<int>(buf.size()));
+  buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return buf;
 }
 void TForm::SetCaption(const char* text) { SetWindowTextA(hwnd_, text ? text : ""); }
 

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "About.h"
+#include "Clipboard.h"
 #include "ComboHistory.h"
 #include "ErrorReport.h"
 #include "FileUtil.h"
 #include "Htmlhlp.h"
+#include "ProcText.h"
 #include "ProcUtil.h"
 #include "RegAcces.h"
 
@@ -100,7 +102,8 @@ int MeasureItem(HDC dc, const char* item, int tabWidth) {
   auto flush = [&](const char* end) {
     if (end > run) {
       SIZE sz{};
-      GetTextExtentPoint32A(dc, run, static_cast<int>(end - run), &sz);
+      const std::wstring wide = ProcToWide(run, static_cast<size_t>(end - run));
+      GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &sz);
       x += sz.cx;
     }
   };
@@ -174,16 +177,7 @@ TMainFrm::TMainFrm()
     // An entry was picked from the list: it goes to the clipboard (and to the replace dialog).
     int i = cboSearchString->ItemIndex();
     std::string text = i >= 0 ? cboSearchString->Item(i) : cboSearchString->Text();
-    if (OpenClipboard(Handle())) {
-      EmptyClipboard();
-      HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-      if (mem) {
-        std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
-        GlobalUnlock(mem);
-        if (!SetClipboardData(CF_TEXT, mem)) GlobalFree(mem);
-      }
-      CloseClipboard();
-    }
+    PutClipboardText(Handle(), text);
     if (frmTextSwap && frmTextSwap->Visible() && MainFrmHooks.SearchTextPicked)
       MainFrmHooks.SearchTextPicked(*this, text.c_str());
   };
@@ -317,9 +311,9 @@ void TMainFrm::Layout() {
 
 void TMainFrm::DeleteParkedEditor() {
   // The editor selection parks a plug-in beside the program, where every plug-in lives.
-  char parked[MAX_PATH + 16];
-  DWORD n = GetModuleFileNameA(nullptr, parked, MAX_PATH);
-  char* slash = n > 0 && n < MAX_PATH ? std::strrchr(parked, '\\') : nullptr;
+  char parked[kMaxPathBytes + 16];
+  DWORD n = GetModuleFileNameA(nullptr, parked, kMaxPathBytes);
+  char* slash = n > 0 && n < kMaxPathBytes ? std::strrchr(parked, '\\') : nullptr;
   if (!slash) return;
   std::strcpy(slash + 1, kParkedEditor);
   if (GetFileAttributesA(parked) == INVALID_FILE_ATTRIBUTES) return;
@@ -378,14 +372,15 @@ void TMainFrm::SaveSettings() {
   ShortVersion(version, shortVersion, sizeof shortVersion);
   SetRegText("FileVersion", shortVersion);
 
-  char exePath[MAX_PATH + 1] = "";
-  char exeDir[MAX_PATH + 1] = "";
-  GetModuleFileNameA(nullptr, exePath, MAX_PATH);
+  char exePath[kMaxPathBytes + 1] = "";
+  char exeDir[kMaxPathBytes + 1] = "";
+  GetModuleFileNameA(nullptr, exePath, kMaxPathBytes);
   DirectoryOf(exePath, exeDir, sizeof exeDir);
-  char stored[MAX_PATH + 1] = "";
+  char stored[kMaxPathBytes + 1] = "";
   short found = 0;
   if (GetRegValueSize("VXExeDir") > 0) _GetRegValueText("VXExeDir", stored, sizeof stored, nullptr, &found);
-  if (!found || lstrcmpiA(stored, exeDir) != 0) SetRegText("VXExeDir", exeDir);
+  if (!found || lstrcmpiW(ProcToWide(stored, strlen(stored)).c_str(), ProcToWide(exeDir, strlen(exeDir)).c_str()) != 0)
+    SetRegText("VXExeDir", exeDir);
 
   for (int i = 0; i < HistoryCount; ++i)
     SaveHistory(History[i].Combo->Handle(), History[i].ValueName, LineText, true);

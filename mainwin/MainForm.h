@@ -186,4 +186,5 @@ class TMainFrm : public TMinMaxForm {
   TOptionBoxes runBoxes_;  // the option boxes of the run in progress
   HWND focusBeforeRun_ = nullptr;
   std::string itemText_;  // a list line being put together
+  std::string legacyText_;  // a legacy file's line converted for the list
 };

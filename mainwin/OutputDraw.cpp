@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ProcText.h"
 #include "TextSeek.h"
 
 namespace {
@@ -15,6 +16,14 @@ constexpr unsigned char kSpanEnd = static_cast<unsigned char>(MATCH_END);
 
 constexpr int kDefaultTabWidth = 45;
 
+// A face name into the LOGFONTA's 32 bytes, cut between characters (a UTF-8 name may not fit).
+void PutFaceName(LOGFONTA& log, const char* name) {
+  if (!name) name = "";
+  const size_t n = ProcFitBytes(name, std::strlen(name), LF_FACESIZE - 1);
+  std::memcpy(log.lfFaceName, name, n);
+  log.lfFaceName[n] = '\0';
+}
+
 void InitLog(LOGFONTA& log, const char* name, int height) {
   std::memset(&log, 0, sizeof log);
   log.lfHeight = height;
@@ -24,7 +33,7 @@ void InitLog(LOGFONTA& log, const char* name, int height) {
   log.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   log.lfQuality = DEFAULT_QUALITY;
   log.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  lstrcpynA(log.lfFaceName, name ? name : "", LF_FACESIZE);
+  PutFaceName(log, name);
 }
 
 int Ascent(HDC dc, HFONT font) {
@@ -37,21 +46,26 @@ int Ascent(HDC dc, HFONT font) {
 
 int Clamp(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
-// Draws text pieces one after another along a baseline, stopping at the right edge.
+// Draws text pieces one after another along a baseline, stopping at the right edge. A piece is
+// process text (UTF-8 under the program's manifest) and is drawn through its UTF-16 form: the A
+// calls of GDI read bytes in the code page of the font's character set, not the process's.
+// Pieces are cut at control bytes only, which never lie inside a character.
 struct PieceWriter {
   HDC dc;
   int x;
   int baseline;
   int right;
+  std::wstring wide;
 
   bool Full() const { return x >= right; }
 
   void Put(const char* text, size_t length) {
     if (length == 0 || Full()) return;
-    const int n = Clamp(length);
-    TextOutA(dc, x, baseline, text, n);
+    wide = ProcToWide(text, length);
+    const int n = Clamp(wide.size());
+    TextOutW(dc, x, baseline, wide.data(), n);
     SIZE size;
-    if (GetTextExtentPoint32A(dc, text, n, &size)) x += size.cx;
+    if (GetTextExtentPoint32W(dc, wide.data(), n, &size)) x += size.cx;
   }
 };
 
@@ -103,7 +117,7 @@ void TListFont::Drop() {
 
 void TListFont::SetName(const char* name) {
   Drop();
-  lstrcpynA(log_.lfFaceName, name ? name : "", LF_FACESIZE);
+  PutFaceName(log_, name);
 }
 
 void TListFont::SetHeight(int height) {
@@ -287,7 +301,7 @@ void DrawOutputLine(HDC dc, const RECT& rect, bool selected, const char* item, s
     HFONT font = s.Normal ? s.Normal->Handle() : fallback.Handle();
     SetTextColor(dc, selected ? s.SelectedText : kind == lkError ? s.ErrorColour : s.LocationColour);
     SelectObject(dc, font);
-    PieceWriter out{dc, static_cast<int>(rect.left), static_cast<int>(rect.top) + Ascent(dc, font), right};
+    PieceWriter out{dc, static_cast<int>(rect.left), static_cast<int>(rect.top) + Ascent(dc, font), right, {}};
     out.Put(text, n);
     RestoreDC(dc, saved);
     return;
@@ -300,7 +314,7 @@ void DrawOutputLine(HDC dc, const RECT& rect, bool selected, const char* item, s
   const COLORREF spanColour = selected ? span->Colour() : kind == lkMatch ? s.SearchColour : s.ReplColour;
   const int tab = s.TabWidth > 0 ? s.TabWidth : kDefaultTabWidth;
   PieceWriter out{dc, static_cast<int>(rect.left),
-                  static_cast<int>(rect.top) + std::max(Ascent(dc, normalFont), Ascent(dc, spanFont)), right};
+                  static_cast<int>(rect.top) + std::max(Ascent(dc, normalFont), Ascent(dc, spanFont)), right, {}};
   SelectObject(dc, normalFont);
   SetTextColor(dc, normalColour);
 

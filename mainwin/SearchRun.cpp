@@ -8,6 +8,7 @@
 #include "FileUtil.h"
 #include "MainForm.h"
 #include "MsgBox.h"
+#include "TextEncoding.h"
 
 using namespace vx;
 
@@ -181,6 +182,13 @@ int TMainFrm::AddOutputLine(const char* text, int kind) {
     itemText_.assign(1, static_cast<char>(kind));
     itemText_.append(text);
     item = itemText_.c_str();
+  }
+  // The list holds process text. In a UTF-8 process a text that is not valid UTF-8 holds a legacy
+  // file's bytes: it is shown as the legacy code page draws them, not as replacement characters.
+  if (ProcessIsUtf8() &&
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, item, -1, nullptr, 0) <= 0) {
+    legacyText_ = ConvertCodePage(item, std::strlen(item), LegacyCodePage(), kCpUtf8);
+    item = legacyText_.c_str();
   }
   LRESULT index = LineList->Add(item);
   PaintListNow();

@@ -9,6 +9,7 @@
 #include "Htmlhlp.h"
 #include "MainForm.h"
 #include "MsgBox.h"
+#include "ProcText.h"
 
 using namespace vx;
 
@@ -73,7 +74,10 @@ std::vector<std::string> SplitList(const std::string& list) {
   return parts;
 }
 
-bool SameLocation(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+// Compared in UTF-16: the A comparison reads bytes in the locale's code page, not UTF-8.
+bool SameLocation(const std::string& a, const std::string& b) {
+  return lstrcmpiW(ProcToWide(a).c_str(), ProcToWide(b).c_str()) == 0;
+}
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "FileFmtForm.h"
 
-#include <richedit.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +7,9 @@
 #include "FileUtil.h"
 #include "MainForm.h"
 #include "RegAcces.h"
+#include "ProcText.h"
 #include "SafeFile.h"
+#include "TextEncoding.h"
 
 using namespace vx;
 
@@ -43,32 +43,79 @@ FormSpec SaveFormatSpec() {
   return spec;
 }
 
-CHARFORMAT2A BaseFormat(const TOutputExport& doc) {
-  CHARFORMAT2A cf{};
-  cf.cbSize = sizeof cf;
-  cf.dwMask = CFM_FACE | CFM_SIZE | CFM_CHARSET | CFM_COLOR | CFM_BOLD | CFM_UNDERLINE | CFM_ITALIC;
-  int size = doc.Font.Size();
-  cf.yHeight = (size < 0 ? -size : size) * 20;
-  if (cf.yHeight == 0) cf.yHeight = 200;
-  cf.bCharSet = doc.Font.Charset();
-  cf.bPitchAndFamily = doc.Font.Log().lfPitchAndFamily;
-  lstrcpynA(cf.szFaceName, doc.Font.Name(), LF_FACESIZE);
-  return cf;
-}
-
-// Appends text at the caret in the given colour and effects.
-void Append(HWND edit, CHARFORMAT2A cf, COLORREF colour, DWORD effects, const std::string& text) {
-  if (text.empty()) return;
-  cf.crTextColor = colour;
-  cf.dwEffects = effects;
-  SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
-  SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
 bool IsMarker(unsigned char c) { return c >= 1 && c <= 4; }
 
+// One character as Rich Text: in the legacy code page as \'xx when the page holds it exactly
+// (never a "best fit" look-alike, such as a for alpha), else as \uN? (N the signed UTF-16 unit).
+void PutRtfChar(std::string& out, wchar_t c, unsigned cp) {
+  char bytes[8];
+  BOOL lost = FALSE;
+  const int n = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &c, 1, bytes, sizeof bytes, nullptr, &lost);
+  char code[16];
+  if (n > 0 && !lost) {
+    for (int i = 0; i < n; ++i) {
+      snprintf(code, sizeof code, "\\'%02x", static_cast<unsigned char>(bytes[i]));
+      out += code;
+    }
+  } else {
+    snprintf(code, sizeof code, "\\u%d?", static_cast<int>(static_cast<short>(c)));
+    out += code;
+  }
+}
+
+// Text (process code page) as Rich Text; a CR ends the paragraph.
+std::string RtfText(const std::string& text) {
+  const unsigned cp = LegacyCodePage();
+  std::string out;
+  for (wchar_t c : ProcToWide(text)) {
+    if (c == L'\r') out += "\\par\n";
+    else if (c == L'\t') out += "\\tab ";
+    else if (c == L'\\' || c == L'{' || c == L'}') (out += '\\') += static_cast<char>(c);
+    else if (c >= 0x20 && c < 0x80) out += static_cast<char>(c);
+    else if (c >= 0x80) PutRtfChar(out, c, cp);
+  }
+  return out;
+}
+
+// A Rich Text document in the list's font, built run by run; its colour table holds the colours
+// the runs use. Written in the legacy code page, as every reader of Rich Text expects.
+class TRtfDocument {
+ public:
+  explicit TRtfDocument(const TListFont& font) : font_(font) {}
+  void Run(COLORREF colour, bool bold, bool underline, const std::string& text) {
+    if (text.empty()) return;
+    body_ += "{\\cf" + std::to_string(ColourIndex(colour)) + (bold ? "\\b" : "") + (underline ? "\\ul" : "") + " " +
+             RtfText(text) + "}";
+  }
+  std::string Text() const {
+    int size = font_.Size();
+    size = size < 0 ? -size : size;
+    const int pitch = font_.Pitch();
+    const BYTE charset = font_.Charset() == DEFAULT_CHARSET ? ANSI_CHARSET : font_.Charset();
+    std::string colours;
+    for (COLORREF c : colours_)
+      colours += "\\red" + std::to_string(GetRValue(c)) + "\\green" + std::to_string(GetGValue(c)) + "\\blue" +
+                 std::to_string(GetBValue(c)) + ";";
+    return "{\\rtf1\\ansi\\ansicpg" + std::to_string(LegacyCodePage()) + "\\uc1\\deff0{\\fonttbl{\\f0" +
+           (pitch == fpFixed ? "\\fmodern\\fprq1" : pitch == fpVariable ? "\\fswiss\\fprq2" : "\\fnil") +
+           "\\fcharset" + std::to_string(charset) + " " + RtfText(font_.Name()) + ";}}\n{\\colortbl;" + colours +
+           "}\n\\pard\\plain\\f0\\fs" + std::to_string(size > 0 ? size * 2 : 20) + "\n" + body_ + "\n}\n";
+  }
+
+ private:
+  int ColourIndex(COLORREF c) {
+    for (size_t i = 0; i < colours_.size(); ++i)
+      if (colours_[i] == c) return static_cast<int>(i) + 1;
+    colours_.push_back(c);
+    return static_cast<int>(colours_.size());
+  }
+  const TListFont& font_;
+  std::vector<COLORREF> colours_;
+  std::string body_;
+};
+
 // A text line: spans bold in the span colour, the rest in the normal colour.
-void AppendTextLine(HWND edit, const CHARFORMAT2A& cf, const TOutputExport& doc, const std::string& item) {
+void AddTextLine(TRtfDocument& rtf, const TOutputExport& doc, const std::string& item) {
   const COLORREF spanColour = static_cast<unsigned char>(item[0]) == lkSwap ? doc.ReplText : doc.SearchText;
   std::string piece;
   bool inSpan = false;
@@ -80,22 +127,12 @@ void AppendTextLine(HWND edit, const CHARFORMAT2A& cf, const TOutputExport& doc,
     }
     const bool starts = c == static_cast<unsigned char>(MATCH_BEGIN), ends = c == static_cast<unsigned char>(MATCH_END);
     if ((starts && !inSpan) || (ends && inSpan)) {
-      Append(edit, cf, inSpan ? spanColour : doc.NormalText, inSpan ? CFE_BOLD : 0, piece);
+      rtf.Run(inSpan ? spanColour : doc.NormalText, inSpan, false, piece);
       piece.clear();
       inSpan = starts;
     }
   }
-  Append(edit, cf, inSpan ? spanColour : doc.NormalText, inSpan ? CFE_BOLD : 0, piece);
-}
-
-DWORD CALLBACK StreamToFile(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
-  auto* file = reinterpret_cast<TSafeFile*>(cookie);
-  if (!file->Write(data, static_cast<size_t>(size))) {
-    *done = 0;
-    return 1;
-  }
-  *done = size;
-  return 0;
+  rtf.Run(inSpan ? spanColour : doc.NormalText, inSpan, false, piece);
 }
 
 }  // namespace
@@ -129,52 +166,51 @@ std::string PlainLine(const std::string& item) {
 // ---------------------------------------------------------------------------------------------
 // Writers
 
+bool NeedsUtf8Mark(const TOutputExport& doc) {
+  if (!ProcessIsUtf8()) return false;
+  auto nonAscii = [](const std::string& s) {
+    for (char c : s)
+      if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+  };
+  if (nonAscii(doc.SearchHeader) || nonAscii(doc.OptionsHeader)) return true;
+  for (const std::string& item : doc.Lines)
+    if (nonAscii(item)) return true;
+  return false;
+}
+
 bool WriteTextFile(const char* path, const TOutputExport& doc) {
   TSafeFile file(path);
   if (!file.Open()) return false;
+  if (NeedsUtf8Mark(doc)) file.Write(std::string("\xEF\xBB\xBF"));
   file.Write(doc.SearchHeader + "\r\n" + doc.OptionsHeader + "\r\n" + std::string(44, '-') + "\r\n\r\n");
   for (const std::string& item : doc.Lines)
     if (!file.Write(PlainLine(item) + "\r\n")) break;
   return file.Commit();
 }
 
-HWND CreateRichEdit(HWND parent) {
-  static HMODULE lib = LoadLibraryA("riched20.dll");
-  if (!lib) return nullptr;
-  DWORD style = ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | (parent ? WS_CHILD : WS_POPUP);
-  HWND edit = CreateWindowExA(0, "RichEdit20A", "", style, 0, 0, 3000, 10000, parent, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
-  if (edit) SendMessageA(edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
-  return edit;
-}
-
-bool WriteRichTextFile(HWND edit, const char* path, const TOutputExport& doc) {
-  SetWindowTextA(edit, "");
-  PumpMessages(nullptr);
-  const CHARFORMAT2A cf = BaseFormat(doc);
-  CHARFORMAT2A plain = cf;
-  plain.crTextColor = doc.NormalText;
-  SendMessageA(edit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&plain));
-  Append(edit, cf, doc.NormalText, CFE_UNDERLINE, doc.SearchHeader);
-  Append(edit, cf, doc.NormalText, 0, "\r");
-  Append(edit, cf, doc.NormalText, CFE_UNDERLINE, doc.OptionsHeader);
-  Append(edit, cf, doc.NormalText, 0, "\r \r");
+std::string RichTextDocument(const TOutputExport& doc) {
+  TRtfDocument rtf(doc.Font);
+  rtf.Run(doc.NormalText, false, true, doc.SearchHeader);
+  rtf.Run(doc.NormalText, false, false, "\r");
+  rtf.Run(doc.NormalText, false, true, doc.OptionsHeader);
+  rtf.Run(doc.NormalText, false, false, "\r \r");
   for (const std::string& item : doc.Lines) {
     if (item.empty()) continue;
     const unsigned char kind = static_cast<unsigned char>(item[0]);
     if (kind >= lkNotice)
-      Append(edit, cf, kind == lkError ? doc.ErrorLine : doc.LocationLine, 0, PlainLine(item));
+      rtf.Run(kind == lkError ? doc.ErrorLine : doc.LocationLine, false, false, PlainLine(item));
     else
-      AppendTextLine(edit, cf, doc, item);
-    Append(edit, cf, doc.NormalText, 0, "\r");
+      AddTextLine(rtf, doc, item);
+    rtf.Run(doc.NormalText, false, false, "\r");
   }
+  return rtf.Text();
+}
+
+bool WriteRichTextFile(const char* path, const TOutputExport& doc) {
+  const std::string text = RichTextDocument(doc);
   TSafeFile file(path);
-  if (!file.Open()) return false;
-  EDITSTREAM es{};
-  es.dwCookie = reinterpret_cast<DWORD_PTR>(&file);
-  es.pfnCallback = &StreamToFile;
-  SendMessageA(edit, EM_STREAMOUT, SF_RTF, reinterpret_cast<LPARAM>(&es));
-  if (es.dwError != 0 || file.Failed()) return false;
+  if (!file.Open() || !file.Write(text)) return false;
   return file.Commit();
 }
 
@@ -203,7 +239,6 @@ TfrmSaveFileFormat::TfrmSaveFileFormat(TForm* owner, TOutputExport doc, std::fun
     rich_ = GetRegValueVBInteger(kSaveFormatValue, 1) != 0;
   _CloseCurrentKey(-1);
   (rich_ ? rbtnRichText : rbtnText)->SetChecked(true);
-  RichEdit = CreateRichEdit(Handle());
 
   // White text would vanish on the document's white page.
   for (COLORREF* c : {&doc_.NormalText, &doc_.SearchText, &doc_.ReplText, &doc_.LocationLine, &doc_.ErrorLine})
@@ -229,7 +264,7 @@ void TfrmSaveFileFormat::btnOKClick() {
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   if (status_) status_("**** CREATING OUTPUT FILE.  PLEASE WAIT ****");
   PumpMessages(nullptr);
-  bool ok = rich_ ? WriteRichTextFile(RichEdit, path.c_str(), doc_) : WriteTextFile(path.c_str(), doc_);
+  bool ok = rich_ ? WriteRichTextFile(path.c_str(), doc_) : WriteTextFile(path.c_str(), doc_);
   if (ok) saved_ = path;
   SetCursor(old);
   if (status_) status_("");

@@ -29,14 +29,19 @@ struct TOutputExport {
 std::string PlainLine(const std::string& item);
 
 // Plain text: the two headers, 44 hyphens, an empty line, then every line; CR LF after each.
-// The file is replaced only when all of it was written; false after a report.
+// The file is replaced only when all of it was written; false after a report. Texts are written
+// in the process code page: UTF-8 under the program's manifest, then led by a byte-order mark
+// when any text is not ASCII (so that every editor reads it as UTF-8); the legacy code page on
+// Windows older than 10 1903, as before.
+bool NeedsUtf8Mark(const TOutputExport& doc);
 bool WriteTextFile(const char* path, const TOutputExport& doc);
 
-// A hidden rich-text edit control, child of parent (null: a hidden window of its own).
-HWND CreateRichEdit(HWND parent);
-// Builds the document in the rich-text edit and saves it as Rich Text Format, whole or not at
-// all; false after a report.
-bool WriteRichTextFile(HWND richEdit, const char* path, const TOutputExport& doc);
+// The list as a Rich Text document: the headers underlined, location and error lines in their
+// colours, spans bold in theirs, all in the list's font. Written in the legacy code page: its
+// characters as \'xx, every other as a \uN escape, so that any reader shows every script.
+std::string RichTextDocument(const TOutputExport& doc);
+// Saves RichTextDocument, whole or not at all; false after a report.
+bool WriteRichTextFile(const char* path, const TOutputExport& doc);
 
 // "Select file format" and its control ids.
 enum TSaveFormatIds { idFmtLabel = 100, idFmtOK, idFmtCancel, idFmtPanel, idFmtText, idFmtRichText };
@@ -50,7 +55,6 @@ class TfrmSaveFileFormat : public vx::TForm {
   vx::TButton *btnOK = nullptr, *btnCancel = nullptr;
   vx::TPanel* Panel1 = nullptr;
   vx::TRadioButton *rbtnText = nullptr, *rbtnRichText = nullptr;
-  HWND RichEdit = nullptr;
 
   void btnOKClick();
   bool RichText() const { return rich_; }

@@ -6,6 +6,7 @@
 #include "ErrorReport.h"
 #include "FileFmtForm.h"
 #include "MainForm.h"
+#include "ProcText.h"
 #include "TextSeek.h"
 
 namespace {
@@ -27,7 +28,16 @@ TListFont ForPrinter(const TListFont& f, const TPageGeometry& page) {
 }
 
 void DrawCentred(HDC dc, const std::string& text, RECT r) {
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
+  const std::wstring wide = ProcToWide(text);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_TOP);
+}
+
+// Width of process text in the DC's font, measured on its UTF-16 form.
+int TextWidth(HDC dc, const char* text, size_t length) {
+  const std::wstring wide = ProcToWide(text, length);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
+  return size.cx;
 }
 
 class TJobSink : public TPageSink {
@@ -88,18 +98,16 @@ std::string FitLineToPage(HDC dc, const std::string& item, HFONT normal, int wid
   if (begin == std::string::npos) return item;
   HGDIOBJ old = SelectObject(dc, normal);
   const std::string before = PlainLine(item.substr(0, begin));
-  SIZE size{};
-  GetTextExtentPoint32A(dc, before.data(), static_cast<int>(before.size()), &size);
   std::string result = item;
-  if (size.cx > width / 2) {
-    // Keep as much of the text before the match as fits into a quarter of the line.
-    size_t keep = 0;
-    while (keep < before.size()) {
-      GetTextExtentPoint32A(dc, before.data() + before.size() - keep - 1, static_cast<int>(keep + 1), &size);
-      if (size.cx > width / 4) break;
-      ++keep;
+  if (TextWidth(dc, before.data(), before.size()) > width / 2) {
+    // Keep as many whole characters before the match as fit into a quarter of the line.
+    size_t from = before.size();
+    while (from > 0) {
+      const size_t previous = ProcCharStart(before.data(), before.size(), from - 1);
+      if (TextWidth(dc, before.data() + previous, before.size() - previous) > width / 4) break;
+      from = previous;
     }
-    result = item.substr(0, 1) + "..." + before.substr(before.size() - keep) + item.substr(begin);
+    result = item.substr(0, 1) + "..." + before.substr(from) + item.substr(begin);
   }
   SelectObject(dc, old);
   return result;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ErrorReport.h"
+#include "ProcText.h"
 
 namespace {
 const char kProduct[] = "Vextrace";
@@ -17,11 +18,11 @@ TSafeFile::~TSafeFile() {
 }
 
 bool TSafeFile::Open() {
-  std::vector<char> full(MAX_PATH + 1, '\0');
+  std::vector<char> full(kMaxPathBytes + 1, '\0');
   char* name = nullptr;
-  DWORD n = GetFullPathNameA(path_.c_str(), MAX_PATH, full.data(), &name);
-  std::string folder = n && n < MAX_PATH && name ? std::string(full.data(), name) : std::string(".\\");
-  char temp[MAX_PATH + 1] = "";
+  DWORD n = GetFullPathNameA(path_.c_str(), kMaxPathBytes, full.data(), &name);
+  std::string folder = n && n < kMaxPathBytes && name ? std::string(full.data(), name) : std::string(".\\");
+  char temp[kMaxPathBytes + 1] = "";
   if (!GetTempFileNameA(folder.c_str(), "vx", 0, temp)) {
     ReportSysError("%s could not open the required output file \"%s\"", kProduct, path_.c_str());
     failed_ = true;

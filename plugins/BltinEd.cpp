@@ -2,7 +2,13 @@
 //
 // The file's bytes are kept as read and the file is written only when the user saves, so
 // opening and closing a file never changes it. The edit control shows lines ended by CR LF;
-// a save writes the text back with the line ends the file used (LF alone or CR LF).
+// a save writes the text back with the line ends the file used (LF alone or CR LF), in the
+// file's own encoding: UTF-16 (either byte order) or UTF-8 with the byte-order mark it had,
+// UTF-8, or the system's legacy code page, told apart as the search does. A text the legacy
+// code page cannot hold is not saved.
+//
+// The edit control is a Unicode window: the column and length the program hands over count
+// UTF-16 units of the line, as its selection does.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,11 +22,15 @@ const char kClass[] = "VxBuiltinEditor";
 const char kTitle[] = "Built-in editor";
 constexpr int kEditId = 100;
 
+// How the file's bytes encode its text.
+enum class TFileText { Legacy, Utf8, Utf8Mark, Utf16LE, Utf16BE };
+
 struct EditorWindow {
   std::string path;
   HWND wnd = nullptr;
   HWND edit = nullptr;
   bool crlf = true;  // line-end style the file is written with
+  TFileText encoding = TFileText::Legacy;
 };
 
 std::vector<EditorWindow*> g_windows;
@@ -46,40 +56,114 @@ bool ReadAll(const char* path, std::string& bytes) {
   return ok;
 }
 
+// The system's ANSI code page: the code page of files that are neither UTF-16 nor UTF-8, whatever
+// the process's own code page is.
+UINT LegacyPage() {
+  DWORD value = 0;
+  if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&value), sizeof value / sizeof(WCHAR)) &&
+      value != 0 && value != CP_UTF8)
+    return value;
+  return 1252;
+}
+
+// UTF-16 of bytes in a code page; false when they are not valid there (checked for UTF-8 only).
+bool Widen(UINT cp, const char* bytes, size_t n, std::wstring& out) {
+  out.clear();
+  if (n == 0) return true;
+  const DWORD flags = cp == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+  int len = MultiByteToWideChar(cp, flags, bytes, static_cast<int>(n), nullptr, 0);
+  if (len <= 0) return false;
+  out.resize(static_cast<size_t>(len));
+  MultiByteToWideChar(cp, flags, bytes, static_cast<int>(n), &out[0], len);
+  return true;
+}
+
+// The file's text and its encoding: a UTF-16 byte-order mark, a UTF-8 one, valid UTF-8, else
+// the legacy code page.
+std::wstring Decode(const std::string& raw, TFileText& enc) {
+  std::wstring text;
+  const bool le = raw.size() >= 2 && raw[0] == '\xFF' && raw[1] == '\xFE';
+  const bool be = raw.size() >= 2 && raw[0] == '\xFE' && raw[1] == '\xFF';
+  if ((le || be) && raw.size() % 2 == 0) {
+    enc = le ? TFileText::Utf16LE : TFileText::Utf16BE;
+    for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+      const unsigned char a = static_cast<unsigned char>(raw[i]), b = static_cast<unsigned char>(raw[i + 1]);
+      text.push_back(static_cast<wchar_t>(le ? a | b << 8 : b | a << 8));
+    }
+    return text;
+  }
+  const bool mark = raw.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  if (Widen(CP_UTF8, raw.data() + (mark ? 3 : 0), raw.size() - (mark ? 3 : 0), text)) {
+    enc = mark ? TFileText::Utf8Mark : TFileText::Utf8;
+    return text;
+  }
+  enc = TFileText::Legacy;
+  Widen(LegacyPage(), raw.data(), raw.size(), text);
+  return text;
+}
+
+// The text in the file's encoding; false when the legacy code page cannot hold all of it.
+bool Encode(const std::wstring& text, TFileText enc, std::string& out) {
+  out.clear();
+  if (enc == TFileText::Utf16LE || enc == TFileText::Utf16BE) {
+    const bool le = enc == TFileText::Utf16LE;
+    out = le ? "\xFF\xFE" : "\xFE\xFF";
+    for (wchar_t c : text) {
+      const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+      out += le ? lo : hi;
+      out += le ? hi : lo;
+    }
+    return true;
+  }
+  const UINT cp = enc == TFileText::Legacy ? LegacyPage() : CP_UTF8;
+  if (enc == TFileText::Utf8Mark) out = "\xEF\xBB\xBF";
+  if (text.empty()) return true;
+  BOOL lost = FALSE;
+  const DWORD flags = cp == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL* used = cp == CP_UTF8 ? nullptr : &lost;
+  int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, used);
+  if (n <= 0 || lost) return false;
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(n));
+  WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), &out[at], n, nullptr, nullptr);
+  return true;
+}
+
 // The file's text as the edit control shows it: every line end becomes CR LF.
-std::string ToDisplay(const std::string& raw, bool& crlf) {
-  std::string out;
+std::wstring ToDisplay(const std::wstring& raw, bool& crlf) {
+  std::wstring out;
   out.reserve(raw.size() + raw.size() / 16);
   size_t lf = 0, crlfCount = 0;
   for (size_t i = 0; i < raw.size(); ++i) {
-    char c = raw[i];
-    if (c == '\n') {
-      if (i > 0 && raw[i - 1] == '\r') {
+    wchar_t c = raw[i];
+    if (c == L'\n') {
+      if (i > 0 && raw[i - 1] == L'\r') {
         ++crlfCount;
       } else {
         ++lf;
-        out.push_back('\r');
+        out.push_back(L'\r');
       }
     }
-    out.push_back(c == '\0' ? ' ' : c);
+    out.push_back(c == L'\0' ? L' ' : c);
   }
   crlf = crlfCount >= lf;
   return out;
 }
 
-std::string FromDisplay(const std::string& text, bool crlf) {
+std::wstring FromDisplay(const std::wstring& text, bool crlf) {
   if (crlf) return text;
-  std::string out;
+  std::wstring out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out.push_back(text[i]);
+    if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) out.push_back(text[i]);
   return out;
 }
 
-std::string EditText(HWND edit) {
-  int n = GetWindowTextLengthA(edit);
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  n = GetWindowTextA(edit, &text[0], n + 1);
+std::wstring EditText(HWND edit) {
+  int n = GetWindowTextLengthW(edit);
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  n = GetWindowTextW(edit, &text[0], n + 1);
   text.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return text;
 }
@@ -92,7 +176,12 @@ void SetTitle(EditorWindow& e) {
 
 // Writes through a temporary file beside it, so a failed write leaves the file as it was.
 bool Save(EditorWindow& e) {
-  std::string bytes = FromDisplay(EditText(e.edit), e.crlf);
+  std::string bytes;
+  if (!Encode(FromDisplay(EditText(e.edit), e.crlf), e.encoding, bytes)) {
+    std::string text = "\"" + e.path + "\" was not saved: the text holds characters its code page cannot hold";
+    MessageBoxA(e.wnd, text.c_str(), kTitle, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
   std::string temp = e.path + ".~vxed";
   HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD put = 0;
@@ -138,7 +227,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (msg == WM_CHAR && wp == 0x13) return 0;  // Ctrl+S as a character: no beep
-  LRESULT r = CallWindowProcA(g_editProc, w, msg, wp, lp);
+  LRESULT r = CallWindowProcW(g_editProc, w, msg, wp, lp);
   if (msg == WM_CHAR || msg == WM_KEYDOWN || msg == WM_PASTE || msg == WM_CUT || msg == WM_UNDO) {
     EditorWindow* e = FromWindow(w);
     if (e) SetTitle(*e);
@@ -176,17 +265,26 @@ bool RegisterOnce() {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = kClass;
   g_registered = RegisterClassA(&wc) != 0;
-  if (!g_font) g_font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+  if (!g_font) g_font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New");
   return g_registered;
 }
 
+// The same file: paths compared without regard to case in any script.
+bool SamePath(const std::string& a, const std::string& b) {
+  std::wstring wa, wb;
+  Widen(CP_ACP, a.data(), a.size(), wa);
+  Widen(CP_ACP, b.data(), b.size(), wb);
+  return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 EditorWindow* OpenWindow(const char* file) {
-  char full[MAX_PATH];
-  DWORD n = GetFullPathNameA(file, MAX_PATH, full, nullptr);
-  std::string path = n > 0 && n < MAX_PATH ? full : file;
+  char full[MAX_PATH * 3];  // UTF-8 takes up to three bytes a character
+  DWORD n = GetFullPathNameA(file, sizeof full, full, nullptr);
+  std::string path = n > 0 && n < sizeof full ? full : file;
   for (EditorWindow* e : g_windows)
-    if (_stricmp(e->path.c_str(), path.c_str()) == 0) return e;
+    if (SamePath(e->path, path)) return e;
   std::string raw;
   if (!ReadAll(path.c_str(), raw)) {
     std::string text = "Cannot open \"" + path + "\"";
@@ -196,7 +294,7 @@ EditorWindow* OpenWindow(const char* file) {
   if (!RegisterOnce()) return nullptr;
   auto* e = new EditorWindow;
   e->path = path;
-  std::string shown = ToDisplay(raw, e->crlf);
+  std::wstring shown = ToDisplay(Decode(raw, e->encoding), e->crlf);
   g_windows.push_back(e);
   e->wnd = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 760, 520, nullptr,
                            nullptr, g_module, nullptr);
@@ -204,15 +302,15 @@ EditorWindow* OpenWindow(const char* file) {
     Forget(e);
     return nullptr;
   }
-  e->edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+  e->edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                                 ES_AUTOHSCROLL | ES_NOHIDESEL,
                             0, 0, 10, 10, e->wnd, reinterpret_cast<HMENU>(kEditId), g_module, nullptr);
   SendMessageA(e->edit, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
   SendMessageA(e->edit, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-  SetWindowTextA(e->edit, shown.c_str());
+  SetWindowTextW(e->edit, shown.c_str());
   SendMessageA(e->edit, EM_SETMODIFY, FALSE, 0);
-  g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(e->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
+  g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(e->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
   RECT rc;
   GetClientRect(e->wnd, &rc);
   MoveWindow(e->edit, 0, 0, rc.right, rc.bottom, FALSE);

@@ -13,7 +13,8 @@
 
 namespace {
 
-// %e editor path, %f file path, %l line (1-based), %c column (1-based).
+// %e editor path, %f file path, %l line (1-based), %c column (1-based, in UTF-16 units of the
+// line: see README.md).
 struct EditorEntry {
   int code;
   const char* name;
@@ -93,14 +94,14 @@ extern "C" unsigned char Ed_CanClose() { return 1; }
 extern "C" void Ed_UnInit(int) {}
 
 extern "C" void Ed_FindString(const char* file, const char*, int line, unsigned, int column, int) {
-  char editor[MAX_PATH + 1] = "";
-  char text[1024];
+  char editor[MAX_PATH * 3 + 1] = "";  // UTF-8, the process code page: up to three bytes a character
+  char text[4096];
   if (!ReadEditorPath(editor, sizeof editor)) {
     std::snprintf(text, sizeof text, "No path to the %s executable is stored. Please choose it through Options|"
                   "Choose text editor", Entry().name);
     return Report(text);
   }
-  char command[1024];
+  char command[4096];
   int built = VxEditorCommand(command, sizeof command, editor, file, line, column);
   if (built != 0) {
     std::snprintf(text, sizeof text, built == 1 ? "A double quote in a path cannot be passed to %s:\n   %s\n   %s"

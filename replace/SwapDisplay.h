@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "TextEncoding.h"
+
 // What a confirmation box shows: the line without markers, tabs expanded to blanks up to the
 // next multiple of kSwapTabSize (columns counted from 0, at least one blank per tab), and the
-// span to select in it.
+// span to select in it. Text is in the process code page; columns, SelStart and SelLength count
+// UTF-16 units, as an edit box counts its positions.
 struct TSwapDisplay {
   std::string Text;
   int SelStart = 0;
@@ -21,10 +24,11 @@ constexpr int kSwapTabSize = 4;
 constexpr int kSwapShownMax = 1000;
 constexpr int kSwapShownBefore = 160;
 
-// line: length bytes (NULs allowed) with markers; span: the MATCH_BEGIN of the span to select
+// line: length bytes (NULs allowed) with markers, in encoding enc (the legacy code page, or
+// UTF-8: a UTF-16 file's lines come as UTF-8); span: the MATCH_BEGIN of the span to select
 // inside it. Bytes 1-4 (line kinds and markers) are left out; a line end at the very end is
 // dropped and other control bytes but tabs show as blanks, so that the box shows one line.
-TSwapDisplay MakeSwapDisplay(const char* line, int length, const char* span);
+TSwapDisplay MakeSwapDisplay(const char* line, int length, const char* span, TTextEncoding enc = teUtf8);
 
 // What the output list gets of a reported line: the line itself when it fits kListExcerptMax
 // bytes, else an excerpt from kExcerptContext bytes before its first marker, at most that long,

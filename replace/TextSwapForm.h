@@ -104,7 +104,8 @@ class TfrmTextSwap : public TPositionForm {
   void SetConfirmArea(bool on, bool alsoButtons);
   void SetAnswerButtons(bool on, int lineNo = 0);
   void FitHeight();
-  void ShowLine(vx::TEdit* box, const char* line, int length, const char* span);
+  // Shows a line in a box with its span selected; line is in encoding enc.
+  void ShowLine(vx::TEdit* box, const char* line, int length, const char* span, TTextEncoding enc);
   void NextAnswer(bool backward);
   void Answer(TSwapAnswer answer);
   void PumpRun(bool untilAnswered = false);

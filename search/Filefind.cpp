@@ -7,6 +7,7 @@
 
 #include "ErrorReport.h"
 #include "FileUtil.h"
+#include "ProcText.h"
 
 namespace {
 
@@ -20,14 +21,25 @@ inline bool ListsEverything(const char* spec) {
   return strcmp(spec, "*") == 0 || strcmp(spec, "*.*") == 0;
 }
 
-inline bool IsDescendable(const WIN32_FIND_DATAA& fd) {
-  return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && fd.cFileName[0] != '.';
+inline bool IsDescendable(const WIN32_FIND_DATAW& fd) {
+  return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && fd.cFileName[0] != L'.';
 }
 
+// Names compared as the file system compares them: upper-cased in UTF-16, so that "ÉTÉ.txt"
+// and "été.txt", or Cyrillic names in either case, are the same name.
 std::string FoldCase(const char* name) {
-  std::string key(name);
-  if (!key.empty()) CharUpperBuffA(&key[0], static_cast<DWORD>(key.size()));
-  return key;
+  std::wstring key = ProcToWide(name, strlen(name));
+  if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+  return ProcFromWide(key.data(), key.size());
+}
+
+// Characters of a path piece as Windows counts them (UTF-16 units); never more than its bytes.
+inline size_t Units(const char* text, size_t bytes) { return static_cast<size_t>(ProcWideUnits(text, bytes)); }
+
+// True when the bytes of a path (process code page) come to limit characters or more. A
+// character takes at least one byte, so only a path of that many bytes needs counting.
+inline bool AtLimit(const char* path, size_t bytes, size_t limit) {
+  return bytes >= limit && Units(path, bytes) >= limit;
 }
 
 }  // namespace
@@ -68,7 +80,11 @@ void TFileFind::FreeSpecs() {
 
 void TFileFind::ReportTooLong(const char* prefix, const char* name, int limit, bool finding) {
   std::string path = std::string(prefix) + name;
-  if (path.size() > 360) path = path.substr(0, 170) + " ... " + path.substr(path.size() - 170);
+  if (path.size() > 360) {
+    const size_t head = ProcCharStart(path.data(), path.size(), 170);
+    const size_t tail = ProcCharStart(path.data(), path.size(), path.size() - 170);
+    path = path.substr(0, head) + " ... " + path.substr(tail);
+  }
   if (!finding || !(OptionBits & ffNoticeTooLong)) {
     ReportError("Path too long to search (the limit is %d characters); it was skipped:\n%s",
                 limit - 1, path.c_str());
@@ -90,7 +106,7 @@ void TFileFind::ForgetPath() {
 
 char* TFileFind::SetStartPath(const char* path) {
   if (!SearchPath) {
-    SearchPath = new (std::nothrow) char[kSearchPathSize];
+    SearchPath = new (std::nothrow) char[kSearchPathBytes];
     if (!SearchPath) {
       ReportNoMemory();
       return nullptr;
@@ -103,7 +119,8 @@ char* TFileFind::SetStartPath(const char* path) {
   if (!given.empty()) {
     // A bare drive names its root, whatever the drive's current directory.
     if (given.size() == 2 && given[1] == ':') given += '\\';
-    if (given.size() >= kSearchPathSize || !_fullpath(SearchPath, given.c_str(), kSearchPathSize)) {
+    if (AtLimit(given.data(), given.size(), kSearchPathSize) || !_fullpath(SearchPath, given.c_str(), kSearchPathBytes) ||
+        AtLimit(SearchPath, strlen(SearchPath), kSearchPathSize)) {
       ForgetPath();
       ReportTooLong(given.c_str(), "", kSearchPathSize, false);
       return nullptr;
@@ -113,14 +130,14 @@ char* TFileFind::SetStartPath(const char* path) {
       char last = SearchPath[len - 1];
       if ((last == '\\' || last == '/') && len > 1 && SearchPath[len - 2] != ':') {
         SearchPath[--len] = '\0';
-      } else if (last == ':' && len + 1 < kSearchPathSize) {
+      } else if (last == ':' && len + 1 < kSearchPathBytes) {
         SearchPath[len++] = '\\';
         SearchPath[len] = '\0';
       }
     }
   } else if (SearchPath[0] == '\0') {
-    DWORD n = GetCurrentDirectoryA(kSearchPathSize, SearchPath);
-    if (n == 0 || n >= static_cast<DWORD>(kSearchPathSize)) {
+    DWORD n = GetCurrentDirectoryA(kSearchPathBytes, SearchPath);
+    if (n == 0 || n >= static_cast<DWORD>(kSearchPathBytes) || AtLimit(SearchPath, n, kSearchPathSize)) {
       if (n) SetLastError(ERROR_FILENAME_EXCED_RANGE);
       ForgetPath();
       ReportSysError("Module %s (line %d): could not ascertain the current directory", "Filefind",
@@ -137,7 +154,7 @@ char* TFileFind::SetStartPath(const char* path) {
       OptionBits &= ~ffSingleFile;
       if (len == 0 || SearchPath[len - 1] != '\\') {
         // Room for the separator and at least a one-character name behind it.
-        if (len + 2 >= static_cast<size_t>(kSearchPathSize)) {
+        if (Units(SearchPath, len) + 2 >= static_cast<size_t>(kSearchPathSize)) {
           ReportTooLong(SearchPath, "\\", kSearchPathSize, false);
           ForgetPath();
           return nullptr;
@@ -175,7 +192,7 @@ char* TFileFind::SetStartPath(const char* path) {
   }
 
   if (!OutPath) {
-    OutPath = new (std::nothrow) char[kOutPathSize];
+    OutPath = new (std::nothrow) char[kOutPathBytes];
     if (!OutPath) {
       delete[] SearchPath;
       SearchPath = nullptr;
@@ -296,7 +313,8 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
     size_t base = prefix;
     if (!single) {
       size_t speclen = strlen(*spec);
-      if (prefix + speclen >= static_cast<size_t>(kSearchPathSize)) {
+      if (prefix + speclen >= static_cast<size_t>(kSearchPathSize) &&
+          Units(SearchPath, prefix) + Units(*spec, speclen) >= static_cast<size_t>(kSearchPathSize)) {
         ReportTooLong(std::string(SearchPath, prefix).c_str(), *spec, kSearchPathSize, true);
         continue;
       }
@@ -309,11 +327,12 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
     // Collect the sub-directories from the first full listing, if there is one.
     const bool collect = subdirs && !subdirs->listed && !single && ListsEverything(*spec);
 
-    HANDLE h = FindFirstFileA(SearchPath, &FindData);
+    HANDLE h = FirstEntry(SearchPath);
     if (h == INVALID_HANDLE_VALUE) {
       if (collect) subdirs->listed = true;
       if (OptionBits & ffReportNoMatch) {
-        snprintf(OutPath, kOutPathSize, "%sNo files matching %s", "******** ", SearchPath);
+        snprintf(OutPath, kOutPathBytes, "%sNo files matching %s", "******** ", SearchPath);
+        OutPath[ProcBytesOfUnits(OutPath, strlen(OutPath), kOutPathSize - 1)] = '\0';
         Report(OutPath, 0, false);
         memcpy(OutPath, SearchPath, base);
         OutPath[base] = '\0';
@@ -323,7 +342,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
     }
     do {
       const unsigned attrs = FindData.dwFileAttributes;
-      const char* name = FindData.cFileName;
+      const char* name = FoundName.c_str();
       if (collect && IsDescendable(FindData)) subdirs->names.emplace_back(name);
 
       bool eligible;
@@ -346,7 +365,8 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
           Report(OutPath, attrs, true);
         } else {
           size_t namelen = strlen(name);
-          if (base + namelen >= static_cast<size_t>(kOutPathSize)) {
+          if (base + namelen >= static_cast<size_t>(kOutPathSize) &&
+              Units(OutPath, base) + Units(name, namelen) >= static_cast<size_t>(kOutPathSize)) {
             if (TooLongNames.insert(FoldCase((std::string(NamePos, base - prefix) + name).c_str())).second)
               ReportTooLong(std::string(SearchPath, base).c_str(), name, kOutPathSize, true);
           } else {
@@ -360,7 +380,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
         FindClose(h);
         return false;
       }
-    } while (FindNextFileA(h, &FindData));
+    } while (NextEntry(h));
     FindClose(h);
     if (collect) subdirs->listed = true;
     if (single) break;
@@ -369,10 +389,23 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
   return true;
 }
 
+HANDLE TFileFind::FirstEntry(const char* path) {
+  HANDLE h = FindFirstFileW(ProcToWide(path, strlen(path)).c_str(), &FindData);
+  if (h != INVALID_HANDLE_VALUE) FoundName = ProcFromWide(FindData.cFileName, wcslen(FindData.cFileName));
+  return h;
+}
+
+bool TFileFind::NextEntry(HANDLE h) {
+  if (!FindNextFileW(h, &FindData)) return false;
+  FoundName = ProcFromWide(FindData.cFileName, wcslen(FindData.cFileName));
+  return true;
+}
+
 bool TFileFind::EnterSubDir(const char* name) {
   size_t len = strlen(name);
   // The directory, its separator and at least a one-character name must fit.
-  if (static_cast<size_t>(NameOffset) + len + 2 >= static_cast<size_t>(kSearchPathSize)) {
+  if (static_cast<size_t>(NameOffset) + len + 2 >= static_cast<size_t>(kSearchPathSize) &&
+      Units(SearchPath, static_cast<size_t>(NameOffset)) + Units(name, len) + 2 >= static_cast<size_t>(kSearchPathSize)) {
     *NamePos = '\0';
     ReportTooLong(SearchPath, name, kSearchPathSize, true);
     return false;
@@ -399,12 +432,12 @@ bool TFileFind::FindInSubDirs(SubDirList* known) {
   } else {
     NamePos[0] = '*';
     NamePos[1] = '\0';
-    HANDLE h = FindFirstFileA(SearchPath, &FindData);
+    HANDLE h = FirstEntry(SearchPath);
     *NamePos = '\0';
     if (h == INVALID_HANDLE_VALUE) return true;
     do {
-      if (IsDescendable(FindData)) names.emplace_back(FindData.cFileName);
-    } while (FindNextFileA(h, &FindData));
+      if (IsDescendable(FindData)) names.push_back(FoundName);
+    } while (NextEntry(h));
     FindClose(h);
   }
 

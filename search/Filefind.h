@@ -40,8 +40,12 @@ void FoundThunk(void* object, TFoundFile* found, void* context) {
 
 class TFileFind {
  public:
+  // Path limits in characters as Windows counts them (UTF-16 units). The buffers hold them in
+  // the process code page, where a character takes up to three bytes (UTF-8).
   static constexpr int kSearchPathSize = 256;
   static constexpr int kOutPathSize = 260;
+  static constexpr int kSearchPathBytes = kSearchPathSize * 3;
+  static constexpr int kOutPathBytes = kOutPathSize * 3;
 
   // A null start path means the process's current directory; a null list leaves it empty.
   TFileFind(TFileFoundFunc callback, void* object, unsigned options, const char* start_path,
@@ -83,11 +87,14 @@ class TFileFind {
   // Moves SearchPath into a sub-directory; false (reported) when it cannot be entered.
   bool EnterSubDir(const char* name);
   void Report(char* path, unsigned attributes, bool found);
-  // A path of prefix + name that does not fit a buffer of limit bytes: a box, or during Find
+  // A path of prefix + name that does not fit a limit of limit characters: a box, or during Find
   // with ffNoticeTooLong a notice to the callback (so a long run is never held up).
   void ReportTooLong(const char* prefix, const char* name, int limit, bool finding);
   void FreeSpecs();
   void ForgetPath();
+  // FindFirstFile / FindNextFile on the UTF-16 form of path; the name lands in FoundName.
+  HANDLE FirstEntry(const char* path);
+  bool NextEntry(HANDLE h);
 
   int NameOffset;
   char* OutPath;
@@ -95,7 +102,8 @@ class TFileFind {
   char* NamePos;
   char* SearchPath;
   void* Context;
-  WIN32_FIND_DATAA FindData;
+  WIN32_FIND_DATAW FindData;  // listed in UTF-16: a name may take more bytes than cFileName of the A form holds
+  std::string FoundName;      // FindData's name in the process code page
   TFileFoundFunc Callback;
   void* Object;
   std::string SpecSource;  // the list as last given, before it was split

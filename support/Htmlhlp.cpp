@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ErrorReport.h"
+#include "ProcText.h"
 #include "RegAcces.h"
 
 namespace {
@@ -47,7 +48,7 @@ void Forget(char*& text) {
 // through the registry store. A value stored with environment references (%SystemRoot%...)
 // is expanded.
 bool ReadControlPath(char* path, DWORD size) {
-  char raw[MAX_PATH] = "";
+  char raw[kMaxPathBytes] = "";
   short found = 0;
   SetCurrentHKEY(g_controlRoot);
   if (_SetCurrentSubKey(g_controlKey, -1, -1, 0) == kRegOk) {
@@ -75,7 +76,7 @@ bool FileExists(const char* path) {
 bool InitHelp() {
   g_available = false;
 
-  char control[MAX_PATH] = "";
+  char control[kMaxPathBytes] = "";
   if (!ReadControlPath(control, sizeof(control)) || !FileExists(control)) {
     ReportError(kNotFound, kControlName, kProduct, kMaker);
     return false;
@@ -89,11 +90,11 @@ bool InitHelp() {
   if (FileExists(kHelpFileName)) {
     // Kept as a full path: the location picker moves the current directory while the user
     // browses, and a relative name would then point the viewer at the wrong folder.
-    char full[MAX_PATH];
+    char full[kMaxPathBytes];
     DWORD n = GetFullPathNameA(kHelpFileName, sizeof(full), full, nullptr);
     g_helpPath = CopyText(n > 0 && n < sizeof(full) ? full : kHelpFileName);
   } else {
-    char found[MAX_PATH];
+    char found[kMaxPathBytes];
     char* namePart = nullptr;
     DWORD n = SearchPathA(nullptr, kHelpFileName, nullptr, sizeof(found), found, &namePart);
     if (n > 0 && n < sizeof(found)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include "ErrorReport.h"
+#include "ProcText.h"
 #include "RegAcces.h"
 
 namespace {
@@ -193,7 +194,8 @@ int TMinMaxForm::StatusTextWidth(const char* text) {
   if (!text || !*text) return 0;
   vx::WindowDC dc(Handle());
   SIZE sz{0, 0};
-  if (dc) GetTextExtentPoint32A(dc, text, static_cast<int>(strlen(text)), &sz);
+  const std::wstring wide = ProcToWide(text, strlen(text));
+  if (dc) GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &sz);
   return sz.cx;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MsgBox.h"
+#include "ProcText.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ char* GetVersionString(const char* name, char* buffer, int capacity, void** cach
     block = *cache;
   } else {
     if (cache) FreeVersionCache(cache);
-    char file[MAX_PATH + 1];
-    DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module), file, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return nullptr;
+    char file[kMaxPathBytes + 1];
+    DWORD n = GetModuleFileNameA(static_cast<HMODULE>(module), file, kMaxPathBytes);
+    if (n == 0 || n >= kMaxPathBytes) return nullptr;
     file[n] = '\0';
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(file, &handle);

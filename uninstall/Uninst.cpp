@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ErrorReport.h"
+#include "ProcText.h"
 #include "ProcUtil.h"
 #include "RegAcces.h"
 
@@ -17,6 +18,8 @@ const char kProgramsEntryKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 int UninstWinVersion = kWinOther;
 
 namespace {
+
+constexpr DWORD kPathBytes = MAX_PATH * 3;  // a path of MAX_PATH characters in UTF-8
 
 const char kProduct[] = "Vextrace";
 const char kUninstName[] = "VXUninst";
@@ -161,16 +164,18 @@ void LongPathOf(const char* path, char* out, DWORD size) {
 
 // True when the remove command of the setup program's entry starts this very program.
 bool EntryIsOurs(const char* command) {
-  char named[MAX_PATH + 2];
+  // Paths in UTF-8, the process code page: up to three bytes a character.
+  char named[kPathBytes + 2];
   lstrcpynA(named, command, sizeof named);
   PathUnquoteSpacesA(named);
-  char self[MAX_PATH] = "";
+  char self[kPathBytes] = "";
   DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
   if (n == 0 || n >= sizeof self) return false;
-  char a[MAX_PATH], b[MAX_PATH];
+  char a[kPathBytes], b[kPathBytes];
   LongPathOf(named, a, sizeof a);
   LongPathOf(self, b, sizeof b);
-  return lstrcmpiA(a, b) == 0;
+  // Compared in UTF-16: the A comparison reads bytes in the locale's code page, not UTF-8.
+  return lstrcmpiW(ProcToWide(a, strlen(a)).c_str(), ProcToWide(b, strlen(b)).c_str()) == 0;
 }
 
 // Reads the remove command of the setup program's entry; empty when there is none.
@@ -273,7 +278,7 @@ int RemoveSettingsKey() {
 }
 
 int RemoveProgramsEntry() {
-  char command[MAX_PATH + 3];
+  char command[kPathBytes + 3];
   ReadEntryCommand(command, static_cast<short>(sizeof command));
   if (!command[0] || !EntryIsOurs(command)) return 0;
   long code = DeleteKeyTree(HKEY_LOCAL_MACHINE, kProgramsEntryKey);

@@ -171,6 +171,8 @@ class OutputE2e : public ::testing::Test {
     EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'O'));
     return WaitWindow("Configure the output list");
   }
+  // Ctrl+S, the format, and the file name in the system's save dialog.
+  void SaveAs(bool rich, const std::string& path, const char* shot = nullptr);
   // The list as the screen shows it once painting has settled: the program paints when it gets
   // to it, which under load can be well after the run's end, so the picture is taken again
   // until two in a row agree (at most 10 s).
@@ -286,24 +288,26 @@ TEST_F(OutputE2e, StoredValueOfTheWrongTypeIsReportedAndTheDefaultShown) {
 
 class SaveE2e : public OutputE2e {
  protected:
-  void Save(bool rich, const std::string& path, const char* shot = nullptr) {
-    EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'S'));
-    HWND fmt = WaitWindow("Select file format");
-    ASSERT_NE(nullptr, fmt);
-    PostMessageA(GetDlgItem(fmt, rich ? idFmtRichText : idFmtText), BM_CLICK, 0, 0);
-    Sleep(shot ? 1500 : 0);  // time for a screenshot of the dialog from outside
-    Click(fmt, idFmtOK);
-    HWND save = WaitWindow("Save As");
-    ASSERT_NE(nullptr, save);
-    HWND name = GetDlgItem(save, 0x47c);
-    if (!name) name = GetDlgItem(save, 0x480);
-    ASSERT_NE(nullptr, name);
-    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    Click(save, IDOK);
-    ASSERT_TRUE(WaitGone(save));
-    ASSERT_TRUE(WaitGone(fmt));
-  }
+  void Save(bool rich, const std::string& path, const char* shot = nullptr) { SaveAs(rich, path, shot); }
 };
+
+void OutputE2e::SaveAs(bool rich, const std::string& path, const char* shot) {
+  EXPECT_TRUE(TypeCtrlKey(app_.Main(), 'S'));
+  HWND fmt = WaitWindow("Select file format");
+  ASSERT_NE(nullptr, fmt);
+  PostMessageA(GetDlgItem(fmt, rich ? idFmtRichText : idFmtText), BM_CLICK, 0, 0);
+  Sleep(shot ? 1500 : 0);  // time for a screenshot of the dialog from outside
+  Click(fmt, idFmtOK);
+  HWND save = WaitWindow("Save As");
+  ASSERT_NE(nullptr, save);
+  HWND name = GetDlgItem(save, 0x47c);
+  if (!name) name = GetDlgItem(save, 0x480);
+  ASSERT_NE(nullptr, name);
+  SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  Click(save, IDOK);
+  ASSERT_TRUE(WaitGone(save));
+  ASSERT_TRUE(WaitGone(fmt));
+}
 
 TEST_F(SaveE2e, ListIsSavedAsTextAndAsRichText) {
   StartWithList();
@@ -328,8 +332,7 @@ TEST_F(SaveE2e, ListIsSavedAsTextAndAsRichText) {
   std::string doc = ReadAll(rtf);
   EXPECT_TRUE(StartsWith(doc, "{\\rtf")) << doc;
   EXPECT_NE(std::string::npos, doc.find("\\red255\\green0\\blue0;")) << "red in the colour table";
-  EXPECT_NE(std::string::npos, doc.find("\\b\\cf")) << "bold spans";
-  EXPECT_NE(std::string::npos, doc.find("foo\\b0")) << doc;
+  EXPECT_NE(std::string::npos, doc.find("\\b foo}")) << "bold spans: " << doc;
   EXPECT_NE(std::string::npos, doc.find("\\ul")) << "underlined heading";
   EXPECT_EQ(1u, vxreg::Dword("SaveFileAsRichText", 9));
   ASSERT_TRUE(app_.Close());
@@ -500,6 +503,185 @@ TEST_F(PrintE2e, LongListBreaksIntoPagesEachWithItsFooter) {
   size_t heading = text.find("Vextrace - search for");
   EXPECT_EQ(std::string::npos, text.find("Vextrace - search for", heading + 1));
   ASSERT_TRUE(app_.Close());
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Names and lines in any script. This test program runs with UTF-8 as its code page, as the
+// program does: every text it hands over or reads back is UTF-8.
+
+const char kFolder[] = "\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0";  // папка
+const char kKey[] = "\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87";               // ключ
+struct NamedFile {
+  const char* name;
+  const char* before;  // the text before the key on the matching line
+  const char* after;
+};
+const NamedFile kNamed[] = {
+    {"\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82, ",
+     " \xd0\xbc\xd0\xb8\xd1\x80"},                                                          // Привет.txt
+    {"\xce\x9a\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1.txt",
+     "\xce\x9a\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1 ", " \xce\xba\xcf\x8c\xcf\x83\xce\xbc\xce\xb5"},  // Καλημέρα.txt
+    {"\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c.txt", "\xe4\xbd\xa0\xe5\xa5\xbd", "\xe4\xb8\x96\xe7\x95\x8c"},  // 你好世界.txt
+    {"caf\xc3\xa9 na\xc3\xafve.txt", "\tcaf\xc3\xa9 ", " na\xc3\xafve"},                    // café naïve.txt
+};
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring w(utf8.size(), L'\0');
+  w.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0],
+                                                   static_cast<int>(w.size()))));
+  return w;
+}
+
+std::wstring UnicodeClipboard() {
+  std::wstring text;
+  for (int i = 0; i < 50 && !OpenClipboard(nullptr); ++i) Sleep(20);
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(GlobalLock(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return text;
+}
+
+class UnicodeE2e : public PrintE2e {
+ protected:
+  void SetUp() override {
+    PrintE2e::SetUp();
+    ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());
+    vxreg::SetDword("Default Text Editor", 1);  // the built-in editor
+    // A list font for Latin, Greek and Cyrillic letters, linked to a font with the Chinese ones
+    // (as Windows links its own fonts), so that the screenshots show every script.
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kOutKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    const char face[] = "DejaVu Sans";
+    RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(face), sizeof face);
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSystemLink, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    const char link[] = "DroidSansFallbackFull.ttf,Droid Sans Fallback\0";
+    RegSetValueExA(key, face, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(link), sizeof link);
+    RegCloseKey(key);
+    linked_ = true;
+    for (const NamedFile& f : kNamed)
+      paths_.push_back(tree_->Write(std::string(kFolder) + "\\" + f.name,
+                                    std::string("first line\r\n") + f.before + kKey + f.after + "\r\n"));
+  }
+  void StartAndSearch() {
+    ASSERT_TRUE(app_.Start(tree_->Path()));
+    Sleep(300);
+    app_.SetText(idcSearchString, kKey);
+    app_.SetText(idcFileSpec, "*.txt");
+    app_.SetText(idcStartDirs, tree_->Path() + "\\" + kFolder);
+    app_.PressKey(idcFileSpec, VK_RETURN);
+    ASSERT_TRUE(app_.WaitRunEnd());
+  }
+  void ClickLine(int index, bool twice = false) {
+    HWND list = app_.Item(idcLineList);
+    int h = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    int top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    LPARAM at = MAKELPARAM(20, (index - top) * h + h / 2);
+    PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(list, WM_LBUTTONUP, 0, at);
+    if (twice) {
+      PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+      PostMessageA(list, WM_LBUTTONUP, 0, at);
+    }
+    Sleep(300);
+  }
+  int IndexOf(const std::string& line) {
+    std::vector<std::string> lines = app_.Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i] == line) return static_cast<int>(i);
+    return -1;
+  }
+  void TearDown() override {
+    PrintE2e::TearDown();
+    // Every later program of the prefix would load the linked font too: the link goes again.
+    HKEY key;
+    if (linked_ && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSystemLink, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, "DejaVu Sans");
+      RegCloseKey(key);
+    }
+  }
+  static constexpr const char* kSystemLink = "Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink";
+  std::vector<std::string> paths_;
+  bool linked_ = false;
+};
+
+// Files named in Cyrillic, Greek, Chinese and with accents, in a Cyrillic folder, searched for
+// a Cyrillic word: found and listed, a click copies, a double-click opens the file with the
+// match selected, and the list saves and prints with every character.
+TEST_F(UnicodeE2e, NamesAndLinesInAnyScriptAreFoundListedOpenedSavedAndPrinted) {
+  StartAndSearch();
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    const NamedFile& f = kNamed[i];
+    const int at = IndexOf("\x06" + paths_[i] + ", Line No 2");
+    ASSERT_GE(at, 0) << f.name << "\n" << ::testing::PrintToString(app_.Lines());
+    EXPECT_EQ(app_.LineAt(at + 1), std::string("\x02") + f.before + "\x03" + kKey + "\x04" + f.after);
+  }
+  EXPECT_EQ(app_.LastLines(1)[0], "\x04----4 match(es) found in 4 file(s). 4 file(s) searched----");
+  // The list paints once the font with Chinese letters is loaded, which a fresh prefix on a busy
+  // machine takes its time over: the screen is read until the list shows its lines.
+  Shot shot;
+  VxDriver::WaitFor([&] { return (shot = ListShot(nullptr)).Count(RGB(255, 0, 0)) > 20; }, 20000);
+  shot = ListShot("unicode-list");
+  EXPECT_GT(shot.Count(RGB(255, 0, 0)), 20) << "the key in red";
+
+  // A click copies the path, or the line; a double-click opens the file at the match.
+  const int loc = IndexOf("\x06" + paths_[0] + ", Line No 2");
+  ClickLine(loc);
+  EXPECT_EQ(Wide(paths_[0]), UnicodeClipboard());
+  ClickLine(loc + 1);
+  EXPECT_EQ(Wide(std::string(kNamed[0].before) + kKey + kNamed[0].after), UnicodeClipboard());
+  for (size_t i : {size_t(1), size_t(3)}) {
+    const int match = IndexOf("\x06" + paths_[i] + ", Line No 2") + 1;
+    ClickLine(match, true);
+    HWND editor = nullptr;
+    ASSERT_TRUE(VxDriver::WaitFor([&] {
+      editor = FindWindowW(L"VxBuiltinEditor", (Wide(paths_[i]) + L" - Built-in editor").c_str());
+      return editor != nullptr;
+    }, 10000)) << paths_[i];
+    HWND edit = GetDlgItem(editor, 100);
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    // Asked of the control itself: GetWindowText reads another program's control's caption only.
+    std::wstring text(static_cast<size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]))));
+    EXPECT_EQ(Wide(kKey), text.substr(start, end - start)) << "the match selected in " << paths_[i];
+    EXPECT_EQ(1, SendMessageW(edit, EM_LINEFROMCHAR, start, 0));
+    EXPECT_EQ(Wide(kKey), UnicodeClipboard());
+  }
+
+  // Saved as text (UTF-8 with its mark) and as Rich Text (escapes).
+  SaveAs(false, tree_->Path() + "\\list.txt");
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return ReadAll(tree_->Path() + "\\list.txt").find("----4") != std::string::npos; }, 10000));
+  const std::string txt = ReadAll(tree_->Path() + "\\list.txt");
+  EXPECT_TRUE(StartsWith(txt, "\xEF\xBB\xBFVextrace - search for \"" + std::string(kKey) + "\" (")) << txt;
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    EXPECT_NE(std::string::npos, txt.find(paths_[i] + ", Line No 2\r\n" + kNamed[i].before + kKey + kNamed[i].after + "\r\n"))
+        << kNamed[i].name;
+  }
+  SaveAs(true, tree_->Path() + "\\list.rtf");
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return ReadAll(tree_->Path() + "\\list.rtf").find("----4") != std::string::npos; }, 10000));
+  const std::string rtf = ReadAll(tree_->Path() + "\\list.rtf");
+  EXPECT_TRUE(StartsWith(rtf, "{\\rtf1\\ansi\\ansicpg1252")) << rtf;
+  for (const char* part : {"\\u1082?\\u1083?\\u1102?\\u1095?", "caf\\'e9 na\\'efve", "\\u20320?\\u22909?", "\\u922?\\u945?"})
+    EXPECT_NE(std::string::npos, rtf.find(part)) << part;
+
+  // Printed: the page as Ghostscript draws it, and its text.
+  const std::string printed = PrintPages("unicode");
+  EXPECT_NE(std::string::npos, printed.find("caf\xc3\xa9 na\xc3\xafve.txt, Line No 2")) << printed;
+  EXPECT_NE(std::string::npos, printed.find(std::string(kNamed[0].before) + kKey)) << printed;
+  RunUnix("/usr/bin/gs -q -dBATCH -dNOPAUSE -sDEVICE=png16m -r110 -sOutputFile=" + ps_ + ".png " + ps_, ps_ + ".png.none",
+          "Z:" + ps_ + ".png.none");
+  const std::string png = VxDriver::ExeDir() + "screenshots\\unicode-printed-page.png";
+  CopyFileA(("Z:" + ps_ + ".png").c_str(), png.c_str(), FALSE);
+  DeleteFileA(("Z:" + ps_ + ".png").c_str());
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(png.c_str()));
+  ASSERT_TRUE(app_.Close());
+  for (size_t i = 0; i < paths_.size(); ++i)  // opened, never changed
+    EXPECT_EQ(std::string("first line\r\n") + kNamed[i].before + kKey + kNamed[i].after + "\r\n", ReadAll(paths_[i]));
 }
 
 }  // namespace

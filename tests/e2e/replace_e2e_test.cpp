@@ -419,4 +419,51 @@ TEST_F(ReplaceE2e, SwapOptionsAndStringsComeBackAtTheNextStart) {
   ASSERT_TRUE(app_.Close());
 }
 
+
+// Names and lines in any script (this test program runs in UTF-8, as the program does): the
+// question shows the line with the match selected by characters, the replacement is written in
+// UTF-8, and Undo brings every file back byte for byte.
+TEST_F(ReplaceE2e, NamesAndLinesInAnyScriptAreReplacedAndRolledBack) {
+  ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());
+  const std::string key = "\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87";                            // ключ
+  const std::string swap = "\xce\xba\xce\xbb\xce\xb5\xce\xb9\xce\xb4\xce\xaf";             // κλειδί
+  const std::string folder = "\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0";                  // папка
+  const std::string cyr = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";             // Привет
+  const std::string han = "\xe4\xbd\xa0\xe5\xa5\xbd";                                     // 你好
+  const std::string a = tree_->Write(folder + "\\" + cyr + ".txt", "one\n" + cyr + "\t" + key + " \xf0\x9f\x98\x80 " + key + "\n");
+  const std::string b = tree_->Write(folder + "\\" + han + ".txt", han + key + "\r\n");
+  const std::string before[] = {ReadBytes(a), ReadBytes(b)};
+  Start();
+  Request(key, "*.txt", tree_->Path() + "\\" + folder);
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, true);
+  Tick(idcRollback, true);
+  SetSwapText(swap);
+  StartRun();
+  // Columns in UTF-16 units: a tab after six letters goes to column 8; the emoji takes two.
+  WaitAsked({a + ",  Line no 2", cyr + "  " + key + " \xf0\x9f\x98\x80 " + key, 8, 4,
+             cyr + "  " + swap + " \xf0\x9f\x98\x80 " + key, 8, 6});
+  VxDriver::Screenshot(dlg_, VxDriver::ExeDir() + "screenshots\\unicode-replace-question.bmp");
+  app_.Click(Ctl(idcReplace));
+  WaitAsked({a + ",  Line no 2", cyr + "  " + key + " \xf0\x9f\x98\x80 " + key, 16, 4,
+             cyr + "  " + swap + " \xf0\x9f\x98\x80 " + swap, 18, 6});
+  app_.Click(Ctl(idcReplace));
+  WaitAsked({b + ",  Line no 1", han + key, 2, 4, han + swap, 2, 6});
+  app_.Click(Ctl(idcReplace));
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ("one\n" + cyr + "\t" + swap + " \xf0\x9f\x98\x80 " + swap + "\n", ReadBytes(a));
+  EXPECT_EQ(han + swap + "\r\n", ReadBytes(b));
+  std::vector<std::string> lines = app_.Lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
+                                   Line(3, cyr + "\t" + B + swap + E + " \xf0\x9f\x98\x80 " + B + swap + E)))
+      << ::testing::PrintToString(lines);
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ(before[0], ReadBytes(a));
+  EXPECT_EQ(before[1], ReadBytes(b));
+  EXPECT_FALSE(FileExists(a + ".VextraceBak"));
+  ASSERT_TRUE(app_.Close());
+}
+
 }  // namespace

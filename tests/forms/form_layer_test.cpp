@@ -658,7 +658,8 @@ TEST_F(FormLayer, LongListItemsReadBackWhole) {
   auto* list = form.Get<TOwnerDrawList>(idList);
   auto* combo = form.Get<TComboBox>(idCombo);
   for (size_t size : {511u, 512u, 600u, 2047u, 5000u}) {
-    std::string item = "\x02" + std::string(size - 6, 'x') + "\x03\xE9\x04 z";
+    // Items are process text: UTF-8 here, as in the program.
+    std::string item = "\x02" + std::string(size - 7, 'x') + "\x03\xC3\xA9\x04 z";
     list->Clear();
     ASSERT_EQ(0, list->Add(item.c_str()));
     EXPECT_EQ(item, list->Item(0)) << size;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "FormsTestUtil.h"
 #include "PrintOut.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -46,8 +49,9 @@ class MetafileSink : public TPageSink {
     if (rec->iType == EMR_EXTTEXTOUTW) {
       auto* r = reinterpret_cast<const EMREXTTEXTOUTW*>(rec);
       auto* w = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(rec) + r->emrtext.offString);
-      std::string s;
-      for (DWORD i = 0; i < r->emrtext.nChars; ++i) s += static_cast<char>(w[i]);
+      std::string s(r->emrtext.nChars * 3, '\0');  // as UTF-8, the process code page
+      s.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(r->emrtext.nChars), &s[0],
+                                                       static_cast<int>(s.size()), nullptr, nullptr)));
       list->push_back({r->emrtext.ptlReference.x, r->emrtext.ptlReference.y, s, currentColour});
     } else if (rec->iType == EMR_EXTTEXTOUTA) {
       auto* r = reinterpret_cast<const EMREXTTEXTOUTA*>(rec);
@@ -192,3 +196,34 @@ TEST_F(PrintLayout, WhiteTextPrintsBlack) {
 }
 
 }  // namespace
+
+// Lines in any script print as their characters; a long line cut before its match keeps whole
+// characters.
+TEST_F(PrintLayout, LinesInAnyScriptPrintAsTheirCharacters) {
+  ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());
+  src.Base = TListFont("Liberation Sans", -16);
+  src.Highlight = src.Base;
+  src.SearchHeader = "Vextrace - search for \"\xd0\xbc\xd0\xb8\xd1\x80\" (15/12/2026 10:00:00)";  // мир
+  const std::string cyr = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 ";                     // Привет
+  const std::string greek = "\xce\x9a\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1";  // Καλημέρα
+  const std::string han = "\xe4\xbd\xa0\xe5\xa5\xbd";                                                  // 你好
+  std::string longCyr;
+  for (int i = 0; i < 1500; ++i) longCyr += "\xd0\xb4";  // д
+  src.Lines = {Item(6, "C:\\\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0\\caf\xc3\xa9.txt, Line No 3"),
+               Item(2, cyr + "\x03\xd0\xbc\xd0\xb8\xd1\x80\x04 " + greek), Item(2, han + "\x03" + han + "\x04"),
+               Item(2, longCyr + "\x03\xd0\xbc\xd0\xb8\xd1\x80\x04")};
+  MetafileSink sink;
+  PrintPages(sink, src, page);
+  ASSERT_EQ(1u, sink.pages.size());
+  std::vector<std::string> texts;
+  for (const TextRecord& r : sink.pages[0]) texts.push_back(r.text);
+  for (const std::string& piece : {src.SearchHeader, "C:\\\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0\\caf\xc3\xa9.txt, Line No 3"s,
+                                   cyr, "\xd0\xbc\xd0\xb8\xd1\x80"s, " " + greek, han})
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), piece)) << piece;
+  bool cut = false;
+  for (const std::string& t : texts) {
+    EXPECT_EQ(std::string::npos, t.find("\xef\xbf\xbd")) << t;  // no character split into U+FFFD
+    if (t.compare(0, 5, "...\xd0\xb4") == 0) cut = true;
+  }
+  EXPECT_TRUE(cut);
+}

@@ -166,6 +166,18 @@ TEST(SaveText, FailuresAreReportedWithTheReasonAndLeaveNoFile) {
   EXPECT_EQ(1u, dir.Files().size());
 }
 
+// A hidden rich-text edit control, to read documents back as word processors do.
+HWND CreateRichEdit(HWND parent) {
+  static HMODULE lib = LoadLibraryA("riched20.dll");
+  if (!lib) return nullptr;
+  DWORD style = ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | (parent ? WS_CHILD : WS_POPUP);
+  // The Unicode class: Wine's ANSI one counts its text length in characters, not UTF-8 bytes.
+  HWND edit = CreateWindowExW(0, L"RichEdit20W", L"", style, 0, 0, 3000, 10000, parent, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  if (edit) SendMessageA(edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+  return edit;
+}
+
 // A rich-text file read back into a control: text, and the format at a character.
 struct RichView {
   HWND edit;
@@ -181,10 +193,12 @@ struct RichView {
   }
   ~RichView() { DestroyWindow(edit); }
   std::string Text() const {
-    int n = GetWindowTextLengthA(edit);
-    std::string s(n + 1, '\0');
-    GetWindowTextA(edit, &s[0], n + 1);
-    s.resize(n);
+    int n = GetWindowTextLengthW(edit);
+    std::wstring w(n + 1, L'\0');
+    w.resize(GetWindowTextW(edit, &w[0], n + 1));
+    std::string s(w.size() * 3 + 1, '\0');
+    s.resize(WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), &s[0], static_cast<int>(s.size()),
+                                 nullptr, nullptr));
     std::string cr;  // one character per paragraph mark, as the control counts positions
     for (char c : s)
       if (c != '\n') cr += c;
@@ -205,10 +219,7 @@ TEST(SaveRichText, DocumentKeepsTextFontColoursAndStyles) {
   std::string path = dir.File("out.rtf");
   TOutputExport doc = SampleDoc();
   doc.NormalText = 0x101010;
-  HWND edit = CreateRichEdit(nullptr);
-  ASSERT_NE(nullptr, edit);
-  ASSERT_TRUE(WriteRichTextFile(edit, path.c_str(), doc));
-  DestroyWindow(edit);
+  ASSERT_TRUE(WriteRichTextFile(path.c_str(), doc));
   EXPECT_EQ(0u, ReadAll(path).find("{\\rtf"));
   RichView view(path);
   std::string text = view.Text();
@@ -250,13 +261,51 @@ TEST(SaveRichText, DocumentKeepsTextFontColoursAndStyles) {
 TEST(SaveRichText, MissingFolderIsReportedAndNothingIsWritten) {
   formstest::InitOnce();
   Folder dir;
-  HWND edit = CreateRichEdit(nullptr);
   MsgBoxRecorder boxes;
-  EXPECT_FALSE(WriteRichTextFile(edit, dir.File("gone\\x.rtf").c_str(), SampleDoc()));
-  DestroyWindow(edit);
+  EXPECT_FALSE(WriteRichTextFile(dir.File("gone\\x.rtf").c_str(), SampleDoc()));
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_NE(std::string::npos, boxes.boxes[0].text.find("could not open the required output file"));
   EXPECT_TRUE(dir.Files().empty());
+}
+
+// Lines in any script: UTF-8, led by a byte-order mark when any text is not ASCII, so that every
+// editor reads the file as UTF-8; an ASCII-only list is saved as before, without it.
+TEST(SaveText, TextsInAnyScriptAreSavedAsUtf8) {
+  ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());
+  Folder dir;
+  TOutputExport doc = SampleDoc();
+  doc.Lines = {Item(6, "C:\\\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0\\\xe4\xbd\xa0.txt, Line No 1"),
+               Item(2, "caf\xc3\xa9 \x03\xce\xb1\xce\xb2\x04!")};
+  std::string path = dir.File("utf8.txt");
+  ASSERT_TRUE(WriteTextFile(path.c_str(), doc));
+  EXPECT_EQ("\xEF\xBB\xBF" + doc.SearchHeader + "\r\n" + doc.OptionsHeader + "\r\n" + std::string(44, '-') +
+                "\r\n\r\nC:\\\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0\\\xe4\xbd\xa0.txt, Line No 1\r\ncaf\xc3\xa9 \xce\xb1\xce\xb2!\r\n",
+            ReadAll(path));
+  EXPECT_TRUE(NeedsUtf8Mark(doc));
+  EXPECT_FALSE(NeedsUtf8Mark(SampleDoc()));
+  doc = SampleDoc();
+  doc.SearchHeader = "Vextrace - search for \"\xc3\xa9t\xc3\xa9\" (15/12/2026 10:00:00)";
+  EXPECT_TRUE(NeedsUtf8Mark(doc));
+}
+
+// Rich text is written in the legacy code page as word processors expect it: its characters as
+// \'xx, every other one as a \uN escape; read back, the text is the same.
+TEST(SaveRichText, CharactersOutsideTheCodePageAreEscaped) {
+  formstest::InitOnce();
+  Folder dir;
+  std::string path = dir.File("utf8.rtf");
+  TOutputExport doc = SampleDoc();
+  const std::string line = "caf\xc3\xa9 \xd0\x9f\xd1\x80\xd0\xb8 \xe4\xbd\xa0";  // café При 你
+  doc.Lines = {Item(2, line + " \x03\xce\xb1\x04")};
+  ASSERT_TRUE(WriteRichTextFile(path.c_str(), doc));
+  const std::string rtf = ReadAll(path);
+  EXPECT_EQ(0u, rtf.find("{\\rtf1"));
+  EXPECT_NE(std::string::npos, rtf.find("\\ansicpg1252"));
+  for (const char* part : {"caf\\'e9", "\\u1055?\\u1088?\\u1080?", "\\u20320?", "\\u945?"})
+    EXPECT_NE(std::string::npos, rtf.find(part)) << part;
+  for (unsigned char c : rtf) EXPECT_LT(c, 0x80);
+  RichView view(path);
+  EXPECT_NE(std::string::npos, view.Text().find(line + " \xce\xb1")) << testing::PrintToString(view.Text());
 }
 
 std::string savePath;

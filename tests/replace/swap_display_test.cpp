@@ -1,6 +1,8 @@
 // What a confirmation box shows of a line, and the replace dialog's fixed texts and bits.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 
 #include "SwapDisplay.h"
@@ -140,3 +142,48 @@ TEST(SwapTexts, OptionBitsOfTheThreeBoxes) {
 }
 
 }  // namespace
+
+// Lines in any script: a UTF-8 line (a UTF-8 or UTF-16 file's) and a legacy one are shown in the
+// process code page (UTF-8 here), tabs and the selection counted in UTF-16 units; cuts fall
+// between characters.
+TEST(SwapDisplay, LinesInAnyEncodingAreShownByCharacters) {
+  ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());
+  const std::string cyr = "\xd0\x9f\xd1\x80\xd0\xb8";  // При
+  struct {
+    const char* what;
+    std::string line;
+    TTextEncoding enc;
+    std::string text;
+    int selStart, selLength;
+  } cases[] = {
+      {"Cyrillic before a tab", cyr + "\t" + B + "\xd0\xbc\xd0\xb8\xd1\x80" + E + "!", teUtf8,
+       cyr + " \xd0\xbc\xd0\xb8\xd1\x80!", 4, 3},
+      {"Chinese span", "a" + B + "\xe4\xbd\xa0\xe5\xa5\xbd" + E, teUtf8, "a\xe4\xbd\xa0\xe5\xa5\xbd", 1, 2},
+      {"outside the basic plane: two units", "\xf0\x9f\x98\x80" + B + "x" + E, teUtf8, "\xf0\x9f\x98\x80x", 2, 1},
+      {"legacy line: a tab at column 4 adds four", "caf\xe9\t" + B + "na\xefve" + E, teLegacy,
+       "caf\xc3\xa9    na\xc3\xafve", 8, 5},
+  };
+  for (auto& c : cases) {
+    size_t at = c.line.find(MATCH_BEGIN);
+    TSwapDisplay d = MakeSwapDisplay(c.line.data(), static_cast<int>(c.line.size()), c.line.data() + at, c.enc);
+    EXPECT_EQ(c.text, d.Text) << c.what;
+    EXPECT_EQ(c.selStart, d.SelStart) << c.what;
+    EXPECT_EQ(c.selLength, d.SelLength) << c.what;
+  }
+  // A long line of two-byte letters is cut by characters around the span.
+  std::string filler;
+  for (int i = 0; i < 3000; ++i) filler += "\xd0\xb4";
+  std::string line = filler + B + "\xd0\xbc" + E + filler;
+  TSwapDisplay d = MakeSwapDisplay(line.data(), static_cast<int>(line.size()), line.data() + filler.size(), teUtf8);
+  EXPECT_EQ(std::wstring::npos, ToWide(d.Text.data(), d.Text.size(), CP_UTF8).find(L'\xfffd'));
+  EXPECT_EQ(kSwapShownBefore + 3, d.SelStart);
+  EXPECT_EQ(1, d.SelLength);
+  // The list's excerpt of a long UTF-8 line splits no character either.
+  for (size_t shift = 0; shift < 3; ++shift) {
+    std::string longLine = std::string(shift, 'a') + filler + B + "x" + E + filler;
+    std::string excerpt = ListExcerpt(longLine.c_str());
+    EXPECT_LT(excerpt.size(), static_cast<size_t>(kListExcerptMax) + 1);
+    EXPECT_GT(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, excerpt.data(), static_cast<int>(excerpt.size()), nullptr, 0), 0)
+        << shift;
+  }
+}
