@@ -195,6 +195,22 @@ int TMainFrm::AddOutputLine(const char* text, int kind) {
   return index < 0 ? -1 : static_cast<int>(index);
 }
 
+namespace {
+
+// A found line as the list shows it: in the process code page, without the byte-order mark that
+// starts the first line of a UTF-8 file (it is no character of the text, and editors do not
+// count it as a column).
+std::string ShownText(const TSeekLine& line, const char* text) {
+  size_t length = std::strlen(text);
+  if (line.LineNo == 1 && line.Encoding == teUtf8 && std::strncmp(text, "\xEF\xBB\xBF", 3) == 0) {
+    text += 3;
+    length -= 3;
+  }
+  return ToProcessText(text, length, line.Encoding);
+}
+
+}  // namespace
+
 void TMainFrm::ReportFoundLine(TSeekLine& line) {
   if (line.LineNo != 0 && line.Matches != 0) {
     LineText[0] = lkLocation;
@@ -204,8 +220,8 @@ void TMainFrm::ReportFoundLine(TSeekLine& line) {
     if (runBoxes_.filenameOnly) return;
     // The list shows text in the process code page; the line's bytes are in its file's
     // encoding (the markers are ASCII and survive).
-    if (line.Text) AddOutputLine(ToProcessText(line.Text, std::strlen(line.Text), line.Encoding).c_str(), lkMatch);
-    if (line.NewText) AddOutputLine(ToProcessText(line.NewText, std::strlen(line.NewText), line.Encoding).c_str(), lkSwap);
+    if (line.Text) AddOutputLine(ShownText(line, line.Text).c_str(), lkMatch);
+    if (line.NewText) AddOutputLine(ShownText(line, line.NewText).c_str(), lkSwap);
   } else if (line.Text) {
     AddOutputLine(ToProcessText(line.Text, std::strlen(line.Text), line.Encoding).c_str(), lkError);
   }
