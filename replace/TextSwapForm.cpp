@@ -92,18 +92,6 @@ std::string SwapCaption() {
 // Enables one window only (a group box's SetEnabled would take what it holds along).
 void EnableOnly(TControl* c, bool on) { EnableWindow(c->Handle(), on); }
 
-// The encoding of a found line's bytes. An engine that hands it with the line (Encoding) is
-// taken at its word; else the bytes tell: valid UTF-8 is UTF-8, anything else the legacy code page.
-template <class Line>
-auto EncodingOf(const Line& line, const char*, int) -> decltype(static_cast<TTextEncoding>(line.Encoding)) {
-  return static_cast<TTextEncoding>(line.Encoding);
-}
-template <class Line>
-TTextEncoding EncodingOf(const Line&, const char* text, long) {
-  const bool utf8 = !text || !*text || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0) > 0;
-  return utf8 ? teUtf8 : teLegacy;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -479,7 +467,7 @@ void TfrmTextSwap::PumpRun(bool untilAnswered) {
 TSwapAnswer TfrmTextSwap::Ask(TSeekLine& line, char* matchPos, char* swapPos) {
   btnStartSwap->SetEnabled(false);
   int length = line.Length >= 0 ? line.Length : static_cast<int>(std::strlen(line.Text));
-  const TTextEncoding enc = EncodingOf(line, line.Text, 0);
+  const TTextEncoding enc = line.Encoding;
   ShowLine(edSrcLine, line.Text, length, matchPos, enc);
   int swapLength = engine_->SwapLength > 0 ? engine_->SwapLength : static_cast<int>(std::strlen(line.NewText));
   ShowLine(edSwapLine, line.NewText, swapLength, swapPos, enc);
