@@ -684,4 +684,76 @@ TEST_F(UnicodeE2e, NamesAndLinesInAnyScriptAreFoundListedOpenedSavedAndPrinted) 
     EXPECT_EQ(std::string("first line\r\n") + kNamed[i].before + kKey + kNamed[i].after + "\r\n", ReadAll(paths_[i]));
 }
 
+// Contents in every encoding a file may have (legacy code page, UTF-8 with and without its mark,
+// UTF-16 of either byte order), searched for a word with an accent: the same characters are
+// listed, copied by a click, selected by a double-click in the editor, saved and printed; and
+// every file stays byte for byte as it was.
+TEST_F(UnicodeE2e, ContentsInEveryEncodingAreFoundListedOpenedSavedAndPrinted) {
+  auto encode = [](int how, const std::string& latin1) {  // Latin-1 text in each encoding
+    static const char* const marks[] = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    std::string out = marks[how];
+    for (unsigned char c : latin1) {
+      if (how == 0) out += static_cast<char>(c);
+      else if (how <= 2 && c < 0x80) out += static_cast<char>(c);
+      else if (how <= 2) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      else if (how == 3) out += {static_cast<char>(c), '\0'};
+      else out += {'\0', static_cast<char>(c)};
+    }
+    return out;
+  };
+  const char* const names[] = {"legacy.txt", "utf8.txt", "utf8bom.txt", "utf16le.txt", "utf16be.txt"};
+  std::vector<std::string> paths, bytes;
+  for (int i = 0; i < 5; ++i) {
+    // A legacy file's letters above 0x7F in its first 128 bytes would make it "not text".
+    bytes.push_back(encode(i, "first line" + std::string(200, '-') + "\r\n\tna\xEFve caf\xE9 au lait\r\n"));
+    paths.push_back(tree_->Write(std::string("enc\\") + names[i], bytes.back()));
+  }
+  const std::string key = "caf\xC3\xA9", line = "\tna\xC3\xAFve caf\xC3\xA9 au lait";
+  ASSERT_TRUE(app_.Start(tree_->Path()));
+  Sleep(300);
+  app_.SetText(idcSearchString, key);
+  app_.SetText(idcFileSpec, "*.txt");
+  app_.SetText(idcStartDirs, tree_->Path() + "\\enc");
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  for (int i = 0; i < 5; ++i) {
+    const int at = IndexOf("\x06" + paths[i] + ", Line No 2");
+    ASSERT_GE(at, 0) << names[i] << "\n" << ::testing::PrintToString(app_.Lines());
+    EXPECT_EQ(app_.LineAt(at + 1), "\x02\tna\xC3\xAFve \x03" + key + "\x04 au lait") << names[i];
+  }
+  EXPECT_EQ(app_.LastLines(1)[0], "\x04----5 match(es) found in 5 file(s). 5 file(s) searched----");
+
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(names[i]);
+    const int match = IndexOf("\x06" + paths[i] + ", Line No 2") + 1;
+    ClickLine(match);
+    EXPECT_EQ(Wide(line), UnicodeClipboard());
+    ClickLine(match, true);
+    HWND editor = nullptr;
+    ASSERT_TRUE(VxDriver::WaitFor([&] {
+      editor = FindWindowW(L"VxBuiltinEditor", (Wide(paths[i]) + L" - Built-in editor").c_str());
+      return editor != nullptr;
+    }, 10000));
+    HWND edit = GetDlgItem(editor, 100);
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    std::wstring text(static_cast<size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]))));
+    EXPECT_EQ(Wide(key), text.substr(start, end - start)) << "the match selected";
+    EXPECT_EQ(1, SendMessageW(edit, EM_LINEFROMCHAR, start, 0));
+  }
+
+  SaveAs(false, tree_->Path() + "\\list.txt");
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return ReadAll(tree_->Path() + "\\list.txt").find("----5") != std::string::npos; }, 10000));
+  const std::string txt = ReadAll(tree_->Path() + "\\list.txt");
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NE(std::string::npos, txt.find(paths[i] + ", Line No 2\r\n" + line + "\r\n")) << names[i] << "\n" << txt;
+  const std::string printed = PrintPages("encodings");
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NE(std::string::npos, printed.find(std::string(names[i]) + ", Line No 2")) << names[i] << "\n" << printed;
+  EXPECT_NE(std::string::npos, printed.find("na\xC3\xAFve caf\xC3\xA9 au lait")) << printed;
+  ASSERT_TRUE(app_.Close());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(bytes[i], ReadAll(paths[i])) << names[i] << ": opened, never changed";
+}
+
 }  // namespace

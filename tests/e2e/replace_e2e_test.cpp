@@ -466,4 +466,76 @@ TEST_F(ReplaceE2e, NamesAndLinesInAnyScriptAreReplacedAndRolledBack) {
   ASSERT_TRUE(app_.Close());
 }
 
+// The same line in every encoding a file may have: each is rewritten in its own form (legacy
+// bytes, UTF-8 with or without its mark, UTF-16 of its own byte order with its mark), listed as
+// the same characters, and Undo brings every byte back. A replacement the legacy code page has
+// no letters for leaves that file alone with an error line.
+TEST_F(ReplaceE2e, LinesInEveryEncodingAreReplacedInTheirOwnFormAndRolledBack) {
+  ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());
+  // Latin-1 text (one byte a character) in each encoding.
+  auto encode = [](int how, const std::string& latin1) {
+    static const char* const marks[] = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    std::string out = marks[how];
+    for (unsigned char c : latin1) {
+      if (how == 0) {
+        out += static_cast<char>(c);
+      } else if (how <= 2) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      } else if (how == 3) {
+        out += {static_cast<char>(c), '\0'};
+      } else {
+        out += {'\0', static_cast<char>(c)};
+      }
+    }
+    return out;
+  };
+  const char* const names[] = {"legacy.txt", "utf8.txt", "utf8bom.txt", "utf16le.txt", "utf16be.txt"};
+  // A legacy file with letters above 0x7F in its first 128 bytes is "not text": they come later.
+  const std::string head = std::string(200, '-') + "\r\n";
+  const std::string text = head + "na\xEFve caf\xE9\r\nthe caf\xE9 again\n";  // Latin-1
+  std::vector<std::string> paths, before;
+  for (int i = 0; i < 5; ++i) {
+    paths.push_back(tree_->Write(names[i], encode(i, text)));
+    before.push_back(ReadBytes(paths.back()));
+  }
+  Start();
+  Request("caf\xC3\xA9", "*.txt", tree_->Path());  // café, typed as the program takes it (UTF-8)
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, false);
+  Tick(idcRollback, true);
+  SetSwapText("th\xC3\xA9");  // thé
+  StartRun();
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  const std::string after = head + "na\xEFve th\xE9\r\nthe th\xE9 again\n";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(encode(i, after), ReadBytes(paths[i])) << names[i];
+  std::vector<std::string> lines = app_.Lines();
+  EXPECT_EQ(5, std::count(lines.begin(), lines.end(), Line(3, "na\xC3\xAFve " + B + "th\xC3\xA9" + E)))
+      << ::testing::PrintToString(lines);
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(before[i], ReadBytes(paths[i])) << names[i] << " after Undo";
+
+  // Greek has no letters in the legacy code page: that file is refused and left as it was.
+  ASSERT_NE(nullptr, OpenDialog());
+  SetSwapText("\xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD");  // καφέ
+  StartRun();
+  commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ(before[0], ReadBytes(paths[0]));
+  EXPECT_FALSE(FileExists(paths[0] + ".VextraceBak"));
+  EXPECT_EQ(head + "na\xC3\xAFve \xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD\r\nthe \xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD again\n",
+            ReadBytes(paths[1]));
+  lines = app_.Lines();
+  EXPECT_NE(lines.end(), std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+              return l.find("cannot be written in the code page") != std::string::npos &&
+                     l.find(paths[0]) != std::string::npos;
+            })) << ::testing::PrintToString(lines);
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(before[i], ReadBytes(paths[i])) << names[i] << " after the second Undo";
+  ASSERT_TRUE(app_.Close());
+}
+
 }  // namespace
