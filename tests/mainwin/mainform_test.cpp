@@ -397,6 +397,13 @@ TEST_F(MainFrmTest, FocusIsParkedDuringARunAndComesBackAfterIt) {
   for (int i = 0; i < 300; ++i) many += "key " + std::to_string(i) + "\n";
   tree_->Write("a.txt", many);
   frm_->Show();
+  // The window manager activates a new window late, and its activation puts the focus back on
+  // the form's last control: wait for it before the focus is set by hand.
+  for (int i = 0; i < 200 && GetActiveWindow() != frm_->Handle(); ++i) {
+    vx::Application().ProcessMessages();
+    Sleep(10);
+  }
+  vx::Application().ProcessMessages();
   struct Case {
     const char* what;
     vx::TComboBox* from;
