@@ -15,6 +15,7 @@
 #include "FileFmtForm.h"
 #include "MainIds.h"
 #include "OutListForm.h"
+#include "TextForms.h"
 #include "VxDriver.h"
 
 namespace {
@@ -689,23 +690,13 @@ TEST_F(UnicodeE2e, NamesAndLinesInAnyScriptAreFoundListedOpenedSavedAndPrinted) 
 // listed, copied by a click, selected by a double-click in the editor, saved and printed; and
 // every file stays byte for byte as it was.
 TEST_F(UnicodeE2e, ContentsInEveryEncodingAreFoundListedOpenedSavedAndPrinted) {
-  auto encode = [](int how, const std::string& latin1) {  // Latin-1 text in each encoding
-    static const char* const marks[] = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
-    std::string out = marks[how];
-    for (unsigned char c : latin1) {
-      if (how == 0) out += static_cast<char>(c);
-      else if (how <= 2 && c < 0x80) out += static_cast<char>(c);
-      else if (how <= 2) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-      else if (how == 3) out += {static_cast<char>(c), '\0'};
-      else out += {'\0', static_cast<char>(c)};
-    }
-    return out;
-  };
-  const char* const names[] = {"legacy.txt", "utf8.txt", "utf8bom.txt", "utf16le.txt", "utf16be.txt"};
+
   std::vector<std::string> paths, bytes;
+  const char* names[5];
   for (int i = 0; i < 5; ++i) {
+    names[i] = FileFormName(kFileForms[i]);
     // A legacy file's letters above 0x7F in its first 128 bytes would make it "not text".
-    bytes.push_back(encode(i, "first line" + std::string(200, '-') + "\r\n\tna\xEFve caf\xE9 au lait\r\n"));
+    bytes.push_back(InFileForm(kFileForms[i], "first line" + std::string(200, '-') + "\r\n\tna\xEFve caf\xE9 au lait\r\n"));
     paths.push_back(tree_->Write(std::string("enc\\") + names[i], bytes.back()));
   }
   const std::string key = "caf\xC3\xA9", line = "\tna\xC3\xAFve caf\xC3\xA9 au lait";

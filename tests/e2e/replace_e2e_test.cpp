@@ -17,6 +17,7 @@
 
 #include "MainIds.h"
 #include "SwapIds.h"
+#include "TextForms.h"
 #include "VxDriver.h"
 
 namespace {
@@ -472,31 +473,13 @@ TEST_F(ReplaceE2e, NamesAndLinesInAnyScriptAreReplacedAndRolledBack) {
 // no letters for leaves that file alone with an error line.
 TEST_F(ReplaceE2e, LinesInEveryEncodingAreReplacedInTheirOwnFormAndRolledBack) {
   ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());
-  // Latin-1 text (one byte a character) in each encoding.
-  auto encode = [](int how, const std::string& latin1) {
-    static const char* const marks[] = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
-    std::string out = marks[how];
-    for (unsigned char c : latin1) {
-      if (how == 0) {
-        out += static_cast<char>(c);
-      } else if (how <= 2) {
-        if (c < 0x80) out += static_cast<char>(c);
-        else out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-      } else if (how == 3) {
-        out += {static_cast<char>(c), '\0'};
-      } else {
-        out += {'\0', static_cast<char>(c)};
-      }
-    }
-    return out;
-  };
-  const char* const names[] = {"legacy.txt", "utf8.txt", "utf8bom.txt", "utf16le.txt", "utf16be.txt"};
+
   // A legacy file with letters above 0x7F in its first 128 bytes is "not text": they come later.
   const std::string head = std::string(200, '-') + "\r\n";
   const std::string text = head + "na\xEFve caf\xE9\r\nthe caf\xE9 again\n";  // Latin-1
   std::vector<std::string> paths, before;
-  for (int i = 0; i < 5; ++i) {
-    paths.push_back(tree_->Write(names[i], encode(i, text)));
+  for (TFileForm f : kFileForms) {
+    paths.push_back(tree_->Write(FileFormName(f), InFileForm(f, text)));
     before.push_back(ReadBytes(paths.back()));
   }
   Start();
@@ -509,13 +492,13 @@ TEST_F(ReplaceE2e, LinesInEveryEncodingAreReplacedInTheirOwnFormAndRolledBack) {
   HWND commit = WaitCommitDialog();
   ASSERT_NE(nullptr, commit);
   const std::string after = head + "na\xEFve th\xE9\r\nthe th\xE9 again\n";
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(encode(i, after), ReadBytes(paths[i])) << names[i];
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(InFileForm(kFileForms[i], after), ReadBytes(paths[i])) << paths[i];
   std::vector<std::string> lines = app_.Lines();
   EXPECT_EQ(5, std::count(lines.begin(), lines.end(), Line(3, "na\xC3\xAFve " + B + "th\xC3\xA9" + E)))
       << ::testing::PrintToString(lines);
   app_.Click(GetDlgItem(commit, idcUndo));
   ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(before[i], ReadBytes(paths[i])) << names[i] << " after Undo";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(before[i], ReadBytes(paths[i])) << paths[i] << " after Undo";
 
   // Greek has no letters in the legacy code page: that file is refused and left as it was.
   ASSERT_NE(nullptr, OpenDialog());
@@ -534,7 +517,7 @@ TEST_F(ReplaceE2e, LinesInEveryEncodingAreReplacedInTheirOwnFormAndRolledBack) {
             })) << ::testing::PrintToString(lines);
   app_.Click(GetDlgItem(commit, idcUndo));
   ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(before[i], ReadBytes(paths[i])) << names[i] << " after the second Undo";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(before[i], ReadBytes(paths[i])) << paths[i] << " after the second Undo";
   ASSERT_TRUE(app_.Close());
 }
 

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "FileUtil.h"
 #include "MainForm.h"
 #include "MsgBoxRecorder.h"
+#include "TextForms.h"
 #include "VxDriver.h"
 
 namespace {
@@ -94,32 +94,26 @@ TEST_F(MainFrmTest, RunListsEveryMatchUnderItsLocation) {
 // (UTF-8 here, as in the program): no byte-order mark, no legacy bytes.
 TEST_F(MainFrmTest, LinesOfEveryEncodingAreListedAsTheirCharacters) {
   ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP()) << "the program's manifest";
-  auto utf16 = [](bool bigEndian, const std::string& ascii) {
-    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (unsigned char c : ascii) {
-      // \xE9 stands for e-acute (U+00E9) in these texts
-      out += bigEndian ? std::string(1, '\0') + char(c) : std::string(1, char(c)) + '\0';
-    }
-    return out;
-  };
   // The legacy file has no letter above 0x7F in its first 128 bytes (it would be "not text"):
   // its line comes after the other files' first, whose byte-order mark must not be listed.
   const std::string filler(200, '-');
+  const std::string line = "caf\xE9 au lait\r\n";  // Latin-1
   const struct {
-    const char* name;
-    std::string bytes;
+    TFileForm form;
+    std::string latin1;
     int lineNo;
   } files[] = {
-      {"legacy.txt", filler + "\r\ncaf\xE9 au lait\r\n", 2},
-      {"utf8.txt", "caf\xC3\xA9 au lait\r\n", 1},
-      {"utf8bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 au lait\r\n", 1},
-      {"utf16le.txt", utf16(false, "caf\xE9 au lait\r\n"), 1},
-      {"utf16be.txt", utf16(true, "caf\xE9 au lait\r\n"), 1},
+      {TFileForm::Legacy, filler + "\r\n" + line, 2},
+      {TFileForm::Utf8, line, 1},
+      {TFileForm::Utf8Bom, line, 1},
+      {TFileForm::Utf16LE, line, 1},
+      {TFileForm::Utf16BE, line, 1},
   };
   for (const auto& f : files) {
-    SCOPED_TRACE(f.name);
-    std::string dir = std::string(f.name, std::strlen(f.name) - 4);
-    std::string path = tree_->Write(dir + "\\" + f.name, f.bytes);
+    const std::string name = FileFormName(f.form);
+    SCOPED_TRACE(name);
+    std::string dir = name.substr(0, name.size() - 4);
+    std::string path = tree_->Write(dir + "\\" + name, InFileForm(f.form, f.latin1));
     Run("caf\xC3\xA9", "*.txt", Root() + "\\" + dir);
     std::vector<std::string> expect = {Location(path, f.lineNo), Match(Marked("caf\xC3\xA9") + " au lait"), kSep,
                                        Summary(1, 1, 1)};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SwapIo.h"
+#include "TextForms.h"
 #include "TextSwap.h"
 
 inline std::string ReadBytes(const std::string& path) {
@@ -82,31 +83,6 @@ struct ScratchDir {
     RemoveDirectoryA(dir.c_str());
   }
 };
-
-// UTF-16 of UTF-8 text, from the definitions (not with the program's converter).
-inline std::string Utf16(const std::string& utf8, bool bigEndian, bool bom = true) {
-  std::string out;
-  auto unit = [&](unsigned u) {
-    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-    out += bigEndian ? hi : lo;
-    out += bigEndian ? lo : hi;
-  };
-  if (bom) unit(0xFEFF);
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned c = p[i], n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    unsigned cp = n == 1 ? c : c & (0xFF >> (n + 1));
-    for (unsigned k = 1; k < n; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
-    if (cp >= 0x10000) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
-    i += n;
-  }
-  return out;
-}
 
 // Markers shown as [ and ].
 inline std::string Shown(const char* text) {
