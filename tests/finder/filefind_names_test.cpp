@@ -152,9 +152,9 @@ TEST(FileFindNames, NamesInAnyScriptAreFoundWhole) {
   }
 }
 
-// A specification names files in any script and either case; a name given by two
-// specifications is reported once (OnceOnly compares names as the file system does).
-TEST(FileFindNames, SpecificationsMatchWithoutRegardToCase) {
+// A file pattern names files in any script and either case; a name given by two
+// patterns is reported once (OnceOnly compares names as the file system does).
+TEST(FileFindNames, FilePatternsMatchWithoutRegardToCase) {
   MsgBoxRecorder rec;
   Tree t;
   for (const char* name : kNames) t.File(name);
