@@ -121,6 +121,10 @@ class TempTree {
   std::string root_;
 };
 
+// A file's bytes, read while the program may hold it open; "<missing>" when it cannot be opened.
+std::string ReadBytes(const std::string& path);
+bool FileExists(const std::string& path);
+
 // HKCU\Software\Marrowfen\Vextrace, read and written directly.
 namespace vxreg {
 extern const char kKey[];

@@ -27,20 +27,6 @@ const std::string B(1, '\x03'), E(1, '\x04');
 
 std::string Line(char kind, const std::string& text) { return std::string(1, kind) + text; }
 
-std::string ReadBytes(const std::string& path) {
-  std::string out;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return "<missing>";
-  char buf[65536];
-  DWORD got = 0;
-  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
-  CloseHandle(f);
-  return out;
-}
-
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // A question as the dialog shows it.
 struct Question {
   std::string location, source;
