@@ -256,9 +256,13 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) 
         return 0;
       break;
     case WM_SETFOCUS:
+      self->form_.FollowFocus(w);
       if (self->Kind() != ckComboBox && self->Kind() != ckComboList && self->OnEnter) self->OnEnter(*self);
       break;
     case WM_KILLFOCUS:
+      // The focus may go to a window of the form that is no control of ours (a radio item).
+      if (self->Kind() == ckButton && IsChild(self->form_.Handle(), reinterpret_cast<HWND>(wp)))
+        self->form_.FollowFocus(reinterpret_cast<HWND>(wp));
       if (self->Kind() != ckComboBox && self->Kind() != ckComboList && self->OnExit) self->OnExit(*self);
       break;
     case WM_ERASEBKGND:

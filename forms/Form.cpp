@@ -387,10 +387,25 @@ int TForm::ShowModal() {
 }
 
 void TForm::SetDefaultButton(int id) {
-  if (auto* old = Get<TButton>(defaultId_))
-    SendMessageA(old->Handle(), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
   defaultId_ = id;
-  if (auto* b = Get<TButton>(id)) SendMessageA(b->Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  FollowFocus(GetFocus());
+}
+
+TButton* TForm::PushButtonOf(HWND w) const {
+  auto* b = dynamic_cast<TButton*>(ControlOf(w));
+  return b && &b->Form() == this ? b : nullptr;
+}
+
+void TForm::FollowFocus(HWND focus) {
+  TButton* focused = PushButtonOf(focus);
+  int framed = focused ? focused->Id() : defaultId_;
+  for (auto& c : controls_) {
+    auto* b = dynamic_cast<TButton*>(c.get());
+    if (!b || !b->Handle()) continue;
+    bool want = b->Id() == framed;
+    bool has = (GetWindowLongA(b->Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    if (want != has) SendMessageA(b->Handle(), BM_SETSTYLE, want ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  }
 }
 void TForm::SetCancelButton(int id) { cancelId_ = id; }
 
@@ -441,8 +456,18 @@ bool TForm::PreTranslate(MSG& msg) {
   if (msg.message == WM_SYSCHAR && LabelAccelerator(static_cast<char>(msg.wParam))) return true;
   // Esc with no cancel button goes to the focused control (the caller dispatches it).
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && !cancelId_) return false;
+  // Enter presses the focused push button; elsewhere the dialog manager presses the default.
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN)
+    if (TButton* b = PushButtonOf(msg.hwnd)) {
+      g_previewed = {};
+      return ClickButton(b->Id());
+    }
   bool used = IsDialogMessageA(hwnd_, &msg) != FALSE;
-  if (key && used) g_previewed = {};
+  if (key && used) {
+    g_previewed = {};
+    // The dialog manager's Tab gives a form that is no dialog its default frame back.
+    FollowFocus(GetFocus());
+  }
   return used;
 }
 

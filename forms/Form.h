@@ -112,7 +112,9 @@ class TForm {
   // Close request (as the close box): FormCloseQuery, then FormClose.
   void Close();
 
-  // Enter clicks the default button, Esc the cancel button (when set; ids of TButtons).
+  // Enter clicks the focused push button, or the default button when the focus is on no push
+  // button; Esc clicks the cancel button (when set; ids of TButtons). The default-button frame
+  // follows the focused push button, and goes back to the default button when the focus leaves.
   void SetDefaultButton(int id);
   void SetCancelButton(int id);
   int DefaultButton() const { return defaultId_; }
@@ -168,6 +170,10 @@ class TForm {
   void RouteMenuHint(WPARAM wp, LPARAM lp);
   bool LabelAccelerator(char c);
   bool ClickButton(int id);
+  // The push button of this form that owns the window, or null.
+  TButton* PushButtonOf(HWND w) const;
+  // Gives the default-button frame to the push button that has the focus, else to the default.
+  void FollowFocus(HWND focus);
 
   TForm* owner_;
   HWND hwnd_ = nullptr;

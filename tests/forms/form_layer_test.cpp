@@ -615,6 +615,49 @@ TEST_F(FormLayer, RunPumpHandlesDialogKeys) {
   }
 }
 
+// Enter presses the push button that has the focus, which wears the default-button frame while
+// it has it; with the focus on anything else Enter presses the default button, framed again.
+TEST_F(FormLayer, EnterPressesTheFocusedPushButtonAndTheFrameFollowsTheFocus) {
+  TestForm owner;
+  struct {
+    const char* what;
+    int focusOn;
+    bool thenTab;  // Tab once more from there
+    int framed;    // the button with the default frame
+    int okClicks, cancelClicks;
+  } cases[] = {
+      {"edit box", idEdit, false, idOk, 1, 0},
+      {"check box", idCheck, false, idOk, 1, 0},
+      {"default button", idOk, false, idOk, 1, 0},
+      {"other button", idCancel, false, idCancel, 0, 1},
+      {"Tab from the default to the other button", idOk, true, idCancel, 0, 1},
+  };
+  auto framed = [](TForm& f, int id) {
+    return (GetWindowLongA(f.Control(id)->Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  };
+  for (auto& c : cases) {
+    TestForm dialog(&owner, false);
+    int cancels = 0;
+    dialog.Get<TButton>(idCancel)->ModalResult = mrNone;
+    dialog.Get<TButton>(idCancel)->OnClick = [&](TControl&) { ++cancels; };
+    ShowActive(dialog);
+    dialog.Control(c.focusOn)->SetFocus();
+    if (c.thenTab) {
+      PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+      Application().PumpMessages(dialog.Handle());
+    }
+    for (int id : {idOk, idCancel}) EXPECT_EQ(id == c.framed, framed(dialog, id)) << c.what << " " << id;
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    Application().PumpMessages(dialog.Handle());
+    EXPECT_EQ(c.okClicks, dialog.okClicks) << c.what;
+    EXPECT_EQ(c.cancelClicks, cancels) << c.what;
+    // The focus leaves the button: the frame goes back to the default button.
+    dialog.Control(idEdit)->SetFocus();
+    EXPECT_TRUE(framed(dialog, idOk)) << c.what;
+    EXPECT_FALSE(framed(dialog, idCancel)) << c.what;
+  }
+}
+
 // A WM_QUIT met by the pump stays for the loop that owns it, whatever window the pump serves.
 TEST_F(FormLayer, RunPumpKeepsTheQuitMessage) {
   TestForm form;
