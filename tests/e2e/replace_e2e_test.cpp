@@ -343,6 +343,39 @@ TEST_F(ReplaceE2e, StopDuringAReplaceRunKeepsTheUndo) {
   ASSERT_TRUE(app_.Close());
 }
 
+// Enter presses the button that has the focus: Tab to Undo (which takes the default frame from
+// Commit) and Enter undoes, every file back byte for byte.
+TEST_F(ReplaceE2e, TabToUndoThenEnterUndoes) {
+  const std::string before[] = {"foo one\r\nfoo\r\n", "no match\n", "two foo\nfoo"};
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) files.push_back(tree_->Write("f" + std::to_string(i) + ".txt", before[i]));
+  Start();
+  Request("foo", "*.txt", tree_->Path());
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, false);
+  Tick(idcRollback, true);
+  SetSwapText("bar");
+  StartRun();
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  ASSERT_EQ("bar one\r\nbar\r\n", ReadBytes(files[0]));
+  HWND undo = GetDlgItem(commit, idcUndo), commitButton = GetDlgItem(commit, idcCommit);
+  EXPECT_TRUE(app_.TypeKey(commit, VK_TAB));  // from Commit, the first button, which has the focus
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return app_.FocusWindow() == undo; }, 5000));
+  auto framed = [](HWND b) { return (GetWindowLongA(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; };
+  EXPECT_TRUE(framed(undo));
+  EXPECT_FALSE(framed(commitButton));
+  Shot(commit, "commit-undo-focused");
+  EXPECT_TRUE(app_.TypeKey(commit, VK_RETURN));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ((std::vector<std::string>{Line(4, ""), Line(4, "***** CHANGES ROLLED BACK! *****")}), app_.Lines());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(before[i], ReadBytes(files[i])) << files[i];
+    EXPECT_FALSE(FileExists(files[i] + ".VextraceBak")) << files[i];
+  }
+  ASSERT_TRUE(app_.Close());
+}
+
 // A backup that cannot be deleted is reported, and the list says how many failed before the
 // outcome line.
 TEST_F(ReplaceE2e, BackupThatCannotBeCommittedIsCounted) {
