@@ -76,6 +76,9 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
 
   seeker->TotalMatches = 0;
   seeker->FilesMatched = 0;
+  // A Stop of the last run must not end this one before its first file.
+  seeker->Abort = false;
+  Finder.Abort = false;
   Finder.Count = 0;
   Finder.OnceOnly = onceOnly;
 

@@ -103,6 +103,20 @@ TEST_F(E2eTest, StopEndsALongRun) {
   EXPECT_EQ(Line(4, "*********** USER ABORTED SEARCH ! ***********"), lines[0]);
   EXPECT_EQ(Line(4, ""), lines[1]);
   EXPECT_LT(app_.LineCount(), 8 * 80000);  // it did not run to the end
+
+  // The Stop ends that run only: a search whose first location is missing searches the others.
+  std::string a = tree_->Write("a\\x.txt", "one needle\r\n");
+  std::string b = tree_->Write("b\\y.txt", "two needle\r\n");
+  Request("needle", "*.txt", tree_->Path() + "\\missing;" + tree_->Path() + "\\a;" + tree_->Path() + "\\b");
+  app_.PressKey(idcSearchString, VK_RETURN);
+  TSeenBox box;
+  ASSERT_TRUE(app_.AnswerBox("Vextrace", IDOK, &box));
+  EXPECT_EQ("No such path: \"" + tree_->Path() + "\\missing\"", box.text);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  EXPECT_EQ((std::vector<std::string>{Line(6, a + ", Line No 1"), Line(2, "one \x03needle\x04"),
+                                      Line(6, b + ", Line No 1"), Line(2, "two \x03needle\x04"), Line(4, ""),
+                                      Line(4, "----2 match(es) found in 2 file(s). 2 file(s) searched----")}),
+            app_.Lines());
   ASSERT_TRUE(app_.Close());
 }
 

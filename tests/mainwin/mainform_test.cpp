@@ -263,6 +263,30 @@ TEST_F(MainFrmTest, StopEndsTheRunWithin128Lines) {
   EXPECT_EQ(std::string(kSearchHint), frm_->ToolBar->ButtonHint(frm_->btnSearch));
 }
 
+// A Stop ends that run only: the next run, whose first start location is missing (so no
+// finder run clears the flag before it is looked at), still searches the locations after it.
+TEST_F(MainFrmTest, StopDoesNotCarryIntoTheNextRun) {
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += "line with key " + std::to_string(i) + "\n";
+  tree_->Write("long\\1.txt", big);
+  tree_->Write("a\\x.txt", "key\n");
+  tree_->Write("b\\y.txt", "key\n");
+  WatchingSeeker seeker(*frm_);
+  seeker.stopAt = 10;
+  frm_->cboSearchString->SetText("key");
+  frm_->cboFileSpec->SetText("*.txt");
+  frm_->cboStartDirs->SetText((Root() + "\\long").c_str());
+  frm_->RunSearch(nullptr, &seeker, 0, false, nullptr);
+  ASSERT_EQ(Kind(lkNotice, kAbortText), Lines()[Lines().size() - 3]);
+
+  MsgBoxRecorder boxes;
+  Run("key", "*.txt", Root() + "\\missing;" + Root() + "\\a;" + Root() + "\\b");
+  std::vector<std::string> lines = Lines();
+  EXPECT_EQ(1u, boxes.boxes.size());
+  EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), Kind(lkNotice, kAbortText)));
+  EXPECT_EQ(Summary(2, 2, 2), lines.back());
+}
+
 TEST_F(MainFrmTest, VeryLongLineIsListedWithEveryMatch) {
   std::string line = "key" + std::string(1500, 'a') + "key" + std::string(1500, 'b') + "key";
   tree_->Write("long.txt", line + "\n");
