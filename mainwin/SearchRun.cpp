@@ -80,6 +80,9 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   seeker->Abort = false;
   Finder.Abort = false;
   Finder.Count = 0;
+  // Overlapping start locations must not list a file twice, nor let a replace run rewrite it
+  // twice.
+  Finder.ReportEachFileOnce();
   Finder.OnceOnly = onceOnly;
 
   // The boxes cannot change during the run (they are disabled); asking a control for its state

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr DWORD kLongPathKeySize = 1024;
+
 inline bool IsBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -31,6 +33,19 @@ std::string FoldCase(const char* name) {
   std::wstring key = ProcToWide(name, strlen(name));
   if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
   return ProcFromWide(key.data(), key.size());
+}
+
+// A full path as the file system tells files apart: its long form (a start location may be
+// given with short names, which hold a '~') and upper-cased in UTF-16.
+std::wstring PathKey(const char* path) {
+  std::wstring key = ProcToWide(path, strlen(path));
+  if (key.find(L'~') != std::wstring::npos) {
+    std::wstring full(kLongPathKeySize, L'\0');
+    DWORD n = GetLongPathNameW(key.c_str(), &full[0], kLongPathKeySize);
+    if (n > 0 && n < kLongPathKeySize) key.assign(full, 0, n);
+  }
+  if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+  return key;
 }
 
 // Characters of a path piece as Windows counts them (UTF-16 units); never more than its bytes.
@@ -294,6 +309,17 @@ void TFileFind::Report(char* path, unsigned attributes, bool found) {
   Callback(Object, &rec, Context);
 }
 
+void TFileFind::ReportEachFileOnce() {
+  EachFileOnce = true;
+  ReportedPaths.clear();
+}
+
+void TFileFind::ReportFound(unsigned attributes) {
+  if (EachFileOnce && !ReportedPaths.insert(PathKey(OutPath)).second) return;
+  ++Count;
+  Report(OutPath, attributes, true);
+}
+
 bool TFileFind::FindInDir(SubDirList* subdirs) {
   const bool single = (OptionBits & ffSingleFile) != 0;
   const size_t prefix = static_cast<size_t>(NameOffset);
@@ -361,8 +387,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
       if (eligible) {
         if (single) {
           memcpy(OutPath, SearchPath, strlen(SearchPath) + 1);
-          ++Count;
-          Report(OutPath, attrs, true);
+          ReportFound(attrs);
         } else {
           size_t namelen = strlen(name);
           if (base + namelen >= static_cast<size_t>(kOutPathSize) &&
@@ -371,8 +396,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
               ReportTooLong(std::string(SearchPath, base).c_str(), name, kOutPathSize, true);
           } else {
             memcpy(OutPath + base, name, namelen + 1);
-            ++Count;
-            Report(OutPath, attrs, true);
+            ReportFound(attrs);
           }
         }
       }

@@ -62,6 +62,10 @@ class TFileFind {
            TFileFoundFunc callback = nullptr, void* object = nullptr, int options = -1,
            void* context = nullptr);
 
+  // From now until the next call, a file is reported at most once however many start
+  // locations and specifications reach it (same full path, without regard to case).
+  void ReportEachFileOnce();
+
   bool Abort;
   bool OnceOnly;
   unsigned OptionBits;
@@ -87,6 +91,9 @@ class TFileFind {
   // Moves SearchPath into a sub-directory; false (reported) when it cannot be entered.
   bool EnterSubDir(const char* name);
   void Report(char* path, unsigned attributes, bool found);
+  // Counts and reports the file in OutPath, unless it was reported already since
+  // ReportEachFileOnce.
+  void ReportFound(unsigned attributes);
   // A path of prefix + name that does not fit a limit of limit characters: a box, or during Find
   // with ffNoticeTooLong a notice to the callback (so a long run is never held up).
   void ReportTooLong(const char* prefix, const char* name, int limit, bool finding);
@@ -112,4 +119,7 @@ class TFileFind {
   // both compared without regard to case.
   std::unordered_set<std::string> OnceNames;
   std::unordered_set<std::string> TooLongNames;
+  // Full paths (upper-cased UTF-16) reported since ReportEachFileOnce.
+  bool EachFileOnce = false;
+  std::unordered_set<std::wstring> ReportedPaths;
 };

@@ -376,6 +376,34 @@ TEST_F(ReplaceE2e, TabToUndoThenEnterUndoes) {
   ASSERT_TRUE(app_.Close());
 }
 
+// Overlapping start locations (a folder with its sub-folders, the sub-folder again in another
+// case, a file in it) rewrite each file once: foo -> foo_v2, never foo_v2_v2.
+TEST_F(ReplaceE2e, OverlappingStartLocationsRewriteEachFileOnce) {
+  std::string a = tree_->Write("a.txt", "foo\r\n");
+  std::string b = tree_->Write("sub\\b.txt", "foo foo\n");
+  Start();
+  Request("foo", "*.txt", tree_->Path() + ";" + tree_->Path() + "\\SUB;" + b);
+  app_.SetChecked(idcSubDirs, true);
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, false);
+  Tick(idcRollback, true);
+  SetSwapText("foo_v2");
+  StartRun();
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ(nullptr, app_.FindBox());
+  EXPECT_EQ("foo_v2\r\n", ReadBytes(a));
+  EXPECT_EQ("foo_v2 foo_v2\n", ReadBytes(b));
+  EXPECT_EQ((std::vector<std::string>{
+                Line(4, ""), Line(4, "----3 match(es) found in 2 file(s), and 3 substitutions made. 2 file(s) searched----")}),
+            LastLines(2));
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ("foo\r\n", ReadBytes(a));
+  EXPECT_EQ("foo foo\n", ReadBytes(b));
+  ASSERT_TRUE(app_.Close());
+}
+
 // A backup that cannot be deleted is reported, and the list says how many failed before the
 // outcome line.
 TEST_F(ReplaceE2e, BackupThatCannotBeCommittedIsCounted) {

@@ -345,6 +345,54 @@ TEST(FileFind, OnceOnlyReportsANameOncePerFolder) {
   }
 }
 
+// Overlapping start locations of one run: each file once (same full path, whatever the case, a
+// ".." or a short name in the location), and counted once; the next run starts afresh.
+TEST(FileFind, EachFileOnceAcrossStartLocations) {
+  Tree t;
+  t.File("a.c");
+  t.Dir("sub");
+  t.File("sub\\c.c");
+  t.Dir("Long Folder Name");
+  t.File("Long Folder Name\\l.c");
+  char shortName[MAX_PATH] = "";
+  GetShortPathNameA(t.Path("Long Folder Name").c_str(), shortName, MAX_PATH);
+  struct {
+    const char* what;
+    std::vector<std::string> locations;
+    unsigned options;
+    std::multiset<std::string> found;
+  } cases[] = {
+      {"a folder and its sub-folder", {t.root(), t.Path("sub")}, ffSubDirs,
+       {"a.c", "sub\\c.c", "Long Folder Name\\l.c"}},
+      {"the same folder in another case", {t.Path("sub"), t.Path("SUB")}, 0, {"sub\\c.c"}},
+      {"a file, then its folder", {t.Path("sub\\c.c"), t.Path("sub")}, 0, {"sub\\c.c"}},
+      {"a wildcard with ..", {t.Path("sub"), t.Path("sub\\..\\sub\\*.c")}, 0, {"sub\\c.c"}},
+      {"a short name", {t.Path("Long Folder Name"), shortName}, 0, {"Long Folder Name\\l.c"}},
+  };
+  for (auto& c : cases) {
+    Log log(t.root());
+    TFileFind ff(Collect, &log, c.options, nullptr, "*.c", nullptr);
+    ff.ReportEachFileOnce();
+    for (const std::string& at : c.locations) {
+      ASSERT_NE(nullptr, ff.SetStartPath(at.c_str())) << c.what << ": " << at;
+      ff.Find(nullptr, nullptr, nullptr, nullptr, -1, nullptr);
+    }
+    EXPECT_EQ(c.found, Set(log.found)) << c.what;
+    EXPECT_EQ(static_cast<int>(c.found.size()), ff.Count) << c.what;
+  }
+  // Without the call, and after a new call, a file is reported for every location again.
+  Log log(t.root());
+  TFileFind ff(Collect, &log, 0, t.Path("sub").c_str(), "*.c", nullptr);
+  ff.Find();
+  ff.Find();
+  ff.ReportEachFileOnce();
+  ff.Find();
+  ff.Find();
+  ff.ReportEachFileOnce();
+  ff.Find();
+  EXPECT_EQ(4u, log.found.size());
+}
+
 TEST(FileFind, MissingListOrCallback) {
   MsgBoxRecorder rec;
   Tree t;

@@ -160,6 +160,16 @@ TEST_F(MainFrmTest, StartLocations) {
   EXPECT_EQ(Summary(2, 2, 2), Lines().back());
 }
 
+// Start locations that overlap list each file once, and the summary counts it once.
+TEST_F(MainFrmTest, OverlappingStartLocationsListEachFileOnce) {
+  std::string a = tree_->Write("a.txt", "key\n");
+  std::string b = tree_->Write("sub\\b.txt", "key\n");
+  Run("key", "*.txt;*.TXT", Root() + ";" + Root() + "\\SUB;" + b + ";" + Root() + "\\sub\\..", 0x40);
+  EXPECT_EQ((std::vector<std::string>{Location(a, 1), Match(Marked("key")), Location(b, 1), Match(Marked("key")),
+                                      kSep, Summary(2, 2, 2)}),
+            Lines());
+}
+
 TEST_F(MainFrmTest, DirectoryWithoutMatchingFilesGivesANoticeUnlessSubDirs) {
   tree_->Write("a\\x.txt", "key\n");
   std::string other = tree_->Dir("b");
