@@ -254,6 +254,12 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) 
       // Key preview for keys that reach the control without the form layer's message loop.
       if (!KeyAlreadyPreviewed(w, msg, wp, lp) && self->form_.PreviewKey(static_cast<WORD>(wp)))
         return 0;
+      if (auto* list = dynamic_cast<TListBox*>(self)) {
+        ++list->keyDepth_;
+        LRESULT result = CallWindowProcA(previous, w, msg, wp, lp);
+        --list->keyDepth_;
+        return result;
+      }
       break;
     case WM_SETFOCUS:
       self->form_.FollowFocus(w);

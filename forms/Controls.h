@@ -301,11 +301,16 @@ class TListBox : public TControl {
   int ItemAtPoint(POINT client) const;  // -1 when outside the items
 
   std::function<void(TListBox&)> OnDblClick;
+  // True while the list handles a key: OnClick then reports a selection moved by the keyboard,
+  // not a click.
+  bool ByKeyboard() const { return keyDepth_ > 0; }
 
  protected:
+  friend class TControl;
   void Create() override;
   void HandleCommand(int code) override;
   int updates_ = 0;
+  int keyDepth_ = 0;
 };
 
 // Owner-drawn list with fixed item height; OnDrawItem paints every item.

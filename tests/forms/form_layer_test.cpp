@@ -658,6 +658,28 @@ TEST_F(FormLayer, EnterPressesTheFocusedPushButtonAndTheFrameFollowsTheFocus) {
   }
 }
 
+// A list's OnClick tells a selection moved by the keyboard from one made by a click.
+TEST_F(FormLayer, ListSelectionByKeyOrByClick) {
+  TestForm form;
+  ShowActive(form);
+  auto* list = form.Get<TOwnerDrawList>(idList);
+  for (const char* s : {"one", "two", "three"}) list->Add(s);
+  std::vector<std::pair<int, bool>> seen;  // selected item, by keyboard
+  list->OnClick = [&](TControl&) { seen.emplace_back(list->ItemIndex(), list->ByKeyboard()); };
+  list->SetFocus();
+  list->SetItemIndex(0);
+  PostMessageA(list->Handle(), WM_KEYDOWN, VK_DOWN, 0x01500001);
+  Application().PumpMessages(form.Handle());
+  LPARAM third = MAKELPARAM(10, list->ItemHeight() * 2 + 2);
+  PostMessageA(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, third);
+  PostMessageA(list->Handle(), WM_LBUTTONUP, 0, third);
+  Application().PumpMessages(form.Handle());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(std::make_pair(1, true), seen.front());
+  EXPECT_EQ(std::make_pair(2, false), seen.back());
+  EXPECT_FALSE(list->ByKeyboard());
+}
+
 // A WM_QUIT met by the pump stays for the loop that owns it, whatever window the pump serves.
 TEST_F(FormLayer, RunPumpKeepsTheQuitMessage) {
   TestForm form;
