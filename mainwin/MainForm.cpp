@@ -189,7 +189,8 @@ TMainFrm::TMainFrm()
   };
   LineList->OnDrawItem = [this](TOwnerDrawList&, const DRAWITEMSTRUCT& dis) { DrawGrepLine(dis, ListStyle); };
   LineList->OnClick = [this](TControl&) {
-    if (MainFrmHooks.ListClick) MainFrmHooks.ListClick(*this);
+    // A click copies its line; the keyboard only moves through the list (Ctrl+C copies).
+    if (!LineList->ByKeyboard() && MainFrmHooks.ListClick) MainFrmHooks.ListClick(*this);
   };
   LineList->OnDblClick = [this](TListBox&) {
     if (MainFrmHooks.ListDblClick) MainFrmHooks.ListDblClick(*this);
@@ -409,8 +410,27 @@ void TMainFrm::OnComboExit(TControl& sender) {
     MainFrmHooks.SearchTextPicked(*this, cboSearchString->Text().c_str());
 }
 
-void TMainFrm::FormKeyDown(WORD& key, unsigned shift) {
+// The keys of a selected line of the focused output list: Enter opens it as a double-click
+// does (its click first, as the list reports one before a double-click), Ctrl+C copies it as a
+// click does. False when the list has no selected line or the focus.
+bool TMainFrm::ListLineKey(WORD key, unsigned shift) {
+  if (SearchRunning || !LineList->Focused() || LineList->ItemIndex() < 0) return false;
   if (key == VK_RETURN && shift == 0) {
+    if (MainFrmHooks.ListClick) MainFrmHooks.ListClick(*this);
+    if (MainFrmHooks.ListDblClick) MainFrmHooks.ListDblClick(*this);
+    return true;
+  }
+  if (key == 'C' && shift == ssCtrl) {
+    if (MainFrmHooks.ListClick) MainFrmHooks.ListClick(*this);
+    return true;
+  }
+  return false;
+}
+
+void TMainFrm::FormKeyDown(WORD& key, unsigned shift) {
+  if (ListLineKey(key, shift)) {
+    key = 0;
+  } else if (key == VK_RETURN && shift == 0) {
     for (TComboBox* c : {cboSearchString, cboFileSpec, cboStartDirs}) {
       if (c->Focused()) {
         // The key's character must never reach the combo box (it would beep).

@@ -174,6 +174,7 @@ class TMainFrm : public TMinMaxForm {
   void PaintListNow();
   // The keyboard focus while the inputs are disabled for a run, and back after it.
   void ParkFocus();
+  bool ListLineKey(WORD key, unsigned shift);
   void RestoreFocus();
 
   HistoryBinding historyTable_[3] = {};

@@ -121,6 +121,36 @@ TEST_F(EditorE2e, ClickCopiesAndDoubleClickOpensTheLineWithTheMatchSelected) {
   EXPECT_EQ(ReadBytes(path), kFile);  // opened and closed without an edit: byte for byte the same
 }
 
+// The keyboard on the output list: the arrows move without touching the clipboard, Ctrl+C
+// copies the selected line, Enter opens it in the editor as a double-click does.
+TEST_F(EditorE2e, ArrowsMoveCtrlCCopiesAndEnterOpensTheLine) {
+  std::string path = tree_->Write("a.txt", kFile);
+  StartAndSearch("needle");
+  ASSERT_GE(app().LineCount(), 4) << ::testing::PrintToString(app().Lines());
+  HWND list = app().Item(idcLineList);
+  ClickLine(0);
+  EXPECT_EQ(Clipboard(), path);
+  SetClipboard("before");
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(app().TypeKey(app().Main(), VK_DOWN));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == 3; }, 5000));
+  Sleep(300);
+  EXPECT_EQ(Clipboard(), "before") << "the arrow keys copied";
+  EXPECT_TRUE(app().TypeKey(app().Main(), 'C', VxDriver::kCtrl));
+  EXPECT_TRUE(VxDriver::WaitFor([] { return Clipboard() == "\xe9t\xe9 caf\xe9 needle"; }, 5000)) << Clipboard();
+
+  EXPECT_TRUE(app().TypeKey(app().Main(), VK_RETURN));
+  ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000)) << "Enter opened no editor";
+  HWND edit = EditorEdit();
+  DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+  int start = LOWORD(sel), end = HIWORD(sel);
+  EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, start, 0), 2);  // third line, 0-based
+  EXPECT_EQ(app().Text(edit).substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), "needle");
+  EXPECT_EQ(Clipboard(), "needle");  // the key text, as after a double-click
+  EXPECT_EQ(app().LineCount(), 6) << "Enter on a list line started a search";
+  ASSERT_TRUE(app().Close());
+  EXPECT_EQ(ReadBytes(path), kFile);
+}
+
 TEST_F(EditorE2e, UnsavedChangeIsAskedAboutAtExitAndSavedWithTheFilesLineEnds) {
   std::string path = tree_->Write("b.txt", kFile);
   StartAndSearch("needle");
