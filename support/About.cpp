@@ -89,6 +89,7 @@ TAboutBox::TAboutBox(vx::TForm* owner)
   if (auto* l = Control(idWebAddress)) l->SetFont(linkFont_.Handle());
   if (auto* ok = Get<vx::TButton>(idOKButton)) ok->ModalResult = vx::mrOk;
   SetDefaultButton(idOKButton);
+  SetCancelButton(idOKButton);  // Esc closes the box as OK does
   HMODULE module = GetModuleHandleA(nullptr);
   icon_ = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, Scale(32), Scale(32), 0));
   FormCreate();

@@ -124,4 +124,28 @@ TEST_F(About, ShowAboutBoxRunsModallyUntilOk) {
   EXPECT_EQ(AboutBox, nullptr);  // destroyed and forgotten
 }
 
+// Esc closes the box as OK does; a guard presses OK later so that a failure cannot hang.
+bool g_escapeClosed = false;
+
+void CALLBACK PressEscape(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (AboutBox) PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+}
+
+void CALLBACK GuardOk(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  g_escapeClosed = false;
+  if (AboutBox) SendMessageA(AboutBox->Control(TAboutBox::idOKButton)->Handle(), BM_CLICK, 0, 0);
+}
+
+TEST_F(About, EscapeClosesTheBox) {
+  g_escapeClosed = true;
+  SetTimer(nullptr, 0, 300, &PressEscape);
+  UINT_PTR guard = SetTimer(nullptr, 0, 3000, &GuardOk);
+  ShowAboutBox(nullptr);
+  KillTimer(nullptr, guard);
+  EXPECT_TRUE(g_escapeClosed) << "Esc left the box open";
+  EXPECT_EQ(AboutBox, nullptr);
+}
+
 }  // namespace

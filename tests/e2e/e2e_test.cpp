@@ -120,6 +120,28 @@ TEST_F(E2eTest, StopEndsALongRun) {
   ASSERT_TRUE(app_.Close());
 }
 
+// Esc closes the about box (opened from the Help menu by keyboard: its last item).
+TEST_F(E2eTest, EscapeClosesTheAboutBox) {
+  Start();
+  EXPECT_TRUE(app_.TypeKey(app_.Main(), 'H', VxDriver::kAlt));
+  Sleep(300);
+  for (UINT vk : {VK_UP, VK_RETURN}) {
+    INPUT in[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      in[i].type = INPUT_KEYBOARD;
+      in[i].ki.wVk = static_cast<WORD>(vk);
+      in[i].ki.dwFlags = i ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(2, in, sizeof(INPUT));
+    Sleep(200);
+  }
+  HWND box = app_.WaitWindow("About Vextrace");
+  ASSERT_NE(nullptr, box);
+  EXPECT_TRUE(app_.TypeKey(box, VK_ESCAPE));
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000)) << "Esc left it open";
+  ASSERT_TRUE(app_.Close());
+}
+
 TEST_F(E2eTest, SettingsAreStoredAndComeBack) {
   tree_->Write("a.txt", "key\r\n");
   Start();
