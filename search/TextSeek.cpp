@@ -496,10 +496,11 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
   const bool byStarts = UsePrefilter && StartFilter_.Ready() && len > static_cast<int>(kLongLine);
   int prevEnd = -1;
   int start = 0;
-  while (start <= last && (start < len || (start == 0 && len == 0))) {
-    // The searches behind a marked match see its MATCH_END just before their start.
+  while (start <= last && (start < len || (start == 0 && len == 0) || (ExactSpans && start == len))) {
+    // The searches behind a marked match see its MATCH_END just before their start (exact
+    // spans: the line's own bytes, as the replacement will).
     char saved = 0;
-    bool patched = start > 0 && start == prevEnd;
+    bool patched = !ExactSpans && start > 0 && start == prevEnd;
     if (patched) {
       saved = text[start - 1];
       text[start - 1] = MATCH_END;
@@ -512,6 +513,14 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
     int b = static_cast<int>(Regs.start[0]), e = static_cast<int>(Regs.end[0]);
     if (whole && !Separated(text, len, b, e, prevEnd)) {
       start = e > b ? e : b + 1;
+      continue;
+    }
+    if (b == e && ExactSpans) {
+      // Taken where it is, unless right behind the previous match; the next search starts
+      // behind the next whole character.
+      if (b != prevEnd && !AddSpan(b, b)) return kFail;
+      if (b >= len || (firstOnly && SpanCount_ > 0)) break;
+      start = NextCharacterAt(text, len, b);
       continue;
     }
     if (b == e) {
@@ -534,6 +543,14 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
     start = e;
   }
   return kGoOn;
+}
+
+// The start of the character behind the one at b (whole characters in UTF-8 text).
+int TGrepTextSeek::NextCharacterAt(const char* text, int len, int b) const {
+  int next = b + 1;
+  if (!CutsWholeCharacters()) return next;
+  for (int k = 0; k < 3 && next < len && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80; ++k) ++next;
+  return next;
 }
 
 // What the pattern's facts rule out before the library runs on a line: a line whose first byte

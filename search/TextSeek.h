@@ -164,6 +164,11 @@ class TGrepTextSeek {
   bool UsePrefilter = true;
   // Bytes of a line held before a plain search goes on in windows; 0 holds every line whole.
   size_t LongLineCap = kLongLineCap;
+  // Matches keep their true spans (the replace engine): an empty match stays empty wherever
+  // it is and none is taken right behind another match; the scan then goes on behind the next
+  // whole character, and each search sees the line's own bytes before its start. Off: an
+  // empty match is stretched over the byte it stands before so that the list can mark it.
+  bool ExactSpans = false;
   // Off: every file is searched as bytes, the search text as given (the engine as it was
   // before encodings; the benchmark's reference).
   bool DetectEncoding = true;
@@ -228,6 +233,7 @@ class TGrepTextSeek {
   Step RegexLineMatches(char* text, int len, bool firstOnly);
   Step LiteralLineMatches(const char* text, int len, bool firstOnly);
   bool MayMatch(const char* text, int len, int* last);
+  int NextCharacterAt(const char* text, int len, int b) const;
   void PrepareRequired(bool fold);
   // The first match starting in [start, last] of text[0, size), searched in slices of start
   // positions; kNoMatch, kSearchFailed (reported) or kSearchStopped (Abort set while pumping).

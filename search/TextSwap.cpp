@@ -107,6 +107,7 @@ TTextSwap::TTextSwap(const char* searchText, const char* swapText, const char* f
                      uint32_t options, const char* backupExt)
     : TGrepTextSeek(searchText, fileName, options), BackupExt(backupExt ? backupExt : kBackupExt) {
   WholeLines = true;
+  ExactSpans = true;
   Work_ = new (std::nothrow) Work;
   SetSwapString(swapText ? swapText : "");
   EnsureSwapLine(kLineBufSize);
