@@ -73,6 +73,8 @@ check regex "-x" 's/b[0-9][0-9]*x/R/g' 'b[0-9]+x' R
 
 # Regex replacements with empty matches and groups, compared line by line (sed_lines.py):
 # the pattern in the program's syntax, the same in sed's BRE (+ and ? written \+ and \?).
+# In the UTF-8 file an empty match is never taken between the bytes of one character, where
+# sed takes one (sed_lines.py takes those out of sed's result).
 make_regex_files() {
   local d=$1
   mkdir -p "$d"
@@ -91,7 +93,7 @@ rcheck() {
   vx -r "$repl" -x "$pat" "$(win "$d")" > "$work/out"
   for f in "$work/orig"/*; do
     loc=C; [ "$(basename "$f")" = utf8.txt ] && loc=C.UTF-8
-    python3 "$here/sed_lines.py" "$loc" "s/$bre/$repl/g" "$f" > "$work/want"
+    python3 "$here/sed_lines.py" "$loc" "s/$bre/$repl/g" "$f" "$repl" > "$work/want"
     if ! cmp -s "$work/want" "$d/$(basename "$f")"; then
       echo "MISMATCH $name: $(basename "$f") $(cmp "$work/want" "$d/$(basename "$f")" 2>&1 | sed -n 1p)"
       bad=1

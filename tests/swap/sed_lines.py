@@ -2,12 +2,17 @@
 # GNU sed run natively on the lines as the replace engine reads them: a line feed ends a line,
 # the carriage returns right before it belong to the line end and those right after it are
 # skipped; so sed sees each line's text alone and every CR and LF comes back where it was.
-# Usage: sed_lines.py LOCALE EXPRESSION FILE  (the result goes to standard output)
+# GNU sed steps over an empty match by one byte, also inside a UTF-8 character, where the
+# program steps by whole characters: given the (ASCII) replacement, the copies sed put between
+# the bytes of one character, those right before a continuation byte, are taken out again.
+# Usage: sed_lines.py LOCALE EXPRESSION FILE [REPLACEMENT]  (the result goes to standard output)
 import os
+import re
 import subprocess
 import sys
 
 locale, expr, path = sys.argv[1:4]
+inside = sys.argv[4].encode() if len(sys.argv) > 4 and 'UTF-8' in locale.upper() else None
 data = open(path, 'rb').read()
 parts = []  # (before, text, after) per line
 pos, after_lf = 0, False
@@ -31,7 +36,10 @@ while pos < len(data):
 texts = [p[1] for p in parts if p[1] is not None]
 env = dict(os.environ, LC_ALL=locale)
 out = subprocess.run(['sed', expr], input=b''.join(t + b'\n' for t in texts), env=env,
-                     stdout=subprocess.PIPE, check=True).stdout.split(b'\n')
+                     stdout=subprocess.PIPE, check=True).stdout
+if inside:
+    out = re.sub(re.escape(inside) + b'(?=[\x80-\xbf])', b'', out)
+out = out.split(b'\n')
 result, k = bytearray(), 0
 for before, text, after in parts:
     result += before
