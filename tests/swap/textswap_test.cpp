@@ -464,6 +464,41 @@ TEST(TextSwap, CountsOnlyWhatWasWritten) {
   }
 }
 
+// A line too long to be held with its markers (over 2 GiB; here a limit made small) fails the
+// file with a notice: never replaced in part, never passed over in silence.
+TEST(TextSwap, LineOverTheLimitRefusesTheFile) {
+  struct LimitedSwap : RecordingSwap {
+    LimitedSwap(const char* key, uint32_t options) : RecordingSwap(key, "X", options) { LineLimit = 50; }
+  };
+  struct Case {
+    const char* what;
+    const char* key;
+    uint32_t options;
+    std::string line;  // line 2
+    long long bytes;   // shown in the notice
+  };
+  const std::vector<Case> cases = {
+      {"long line", "foo", 0, std::string(60, 'y') + "foo", 63},
+      {"long line, regex", "fo+", soRegExpr, "foo" + std::string(60, 'y'), 63},
+      {"markers over the limit", "a", 0, std::string(20, 'a'), 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir / "f.txt", before = "foo a\n" + c.line + "\nfoo a\n";
+    WriteBytes(path, before);
+    LimitedSwap swap(c.key, c.options | soShowSwaps);
+    EXPECT_EQ(0, swap.SeekFile(path.c_str()));
+    EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"f.txt"}, dir.List());
+    EXPECT_EQ(0, swap.RunSwaps);
+    ASSERT_EQ(3u, swap.reports.size());
+    EXPECT_EQ("notice: *** Line 2 of \"" + path + "\" is too long to be handled whole (" + std::to_string(c.bytes) +
+                  " bytes); the file was skipped ***",
+              swap.reports[1]);
+  }
+}
+
 TEST(TextSwap, SwapStringIsACopy) {
   RecordingSwap swap("foo", "first", 0);
   char text[] = "second";
