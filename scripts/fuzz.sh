@@ -61,6 +61,7 @@ run_target fuzz_swap \
   empty '\x80\x00foo\n\nafoob\nfoo' \
   restart '\x08\x00-\nr\nabc\r\n\nfoo x\n' \
   rempty '\x48\x03-\n<>\nbaaac\n\r\rab\r\r\nxx' \
-  rgroup '\x09\x0b-\nG\nfoo xo\0fo\nFOO' || status=1
+  rgroup '\x09\x0b-\nG\nfoo xo\0fo\nFOO' \
+  rrefs '\x08\x0f-\n<\\1|\\2|\\&|\\\\|\\q&/>\naxb\n\nxx a' || status=1
 rm -rf "$TMPDIR"
 exit $status

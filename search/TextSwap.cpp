@@ -256,6 +256,7 @@ bool TTextSwap::LineFound(TSeekLine& line) {
     return false;
   }
   const int count = line.Matches;
+  if (Expands_) ExpandLine(line);
   w.accept.assign(static_cast<size_t>(count), 1);
   line.NewText = nullptr;
   const bool marked = (OptionBits & (soShowSwaps | soConfirmSwap)) != 0;
@@ -339,8 +340,79 @@ bool TTextSwap::ChooseSwapForm() {
     w.utf16 = FileEncoding() == teUtf16LE || FileEncoding() == teUtf16BE;
     w.dec.BigEndian = w.enc.BigEndian = FileEncoding() == teUtf16BE;
   }
+  SplitReferences();
   w.formReady = true;
   return true;
+}
+
+// Pieces_ of the form in regex mode (see TextSwap.h); Expands_ when a pair was read.
+void TTextSwap::SplitReferences() {
+  Pieces_.clear();
+  Expands_ = false;
+  if (!(OptionBits & soRegExpr)) return;
+  const char* f = SwapForm_;
+  size_t from = 0;
+  for (size_t i = 0; i + 1 < SwapFormLen_; ++i) {
+    if (f[i] != '\\') continue;
+    const char c = f[i + 1];
+    const bool group = c == '&' || (c >= '1' && c <= '9');
+    if (!group && c != '\\') {
+      ++i;  // kept as written
+      continue;
+    }
+    Pieces_.push_back({-1, from, i - from});
+    Pieces_.push_back(group ? SwapPiece{c == '&' ? 0 : c - '0', 0, 0} : SwapPiece{-1, i + 1, 1});
+    Expands_ = true;
+    from = i + 2;
+    ++i;
+  }
+  Pieces_.push_back({-1, from, SwapFormLen_ - from});
+}
+
+// w.raw: the line as read, without the markers the seeker put around each span.
+void TTextSwap::RawLine(const TSeekLine& line) {
+  Work& w = *Work_;
+  const TMatchSpan* sp = line.Spans;
+  const int count = line.Matches;
+  const char* text = line.Text;
+  const size_t textLen = line.Length >= 0 ? static_cast<size_t>(line.Length) : std::strlen(text);
+  w.raw.clear();
+  size_t t = 0;
+  for (int i = 0; i < count; ++i) {
+    size_t mb = static_cast<size_t>(sp[i].b) + 2 * i, me = static_cast<size_t>(sp[i].e) + 2 * i + 1;
+    w.raw.append(text + t, mb - t);
+    w.raw.append(text + mb + 1, me - mb - 1);
+    t = me + 1;
+  }
+  w.raw.append(text + t, textLen - t);
+}
+
+// The replacement of each match of the line, from the groups the pattern gives at its start.
+void TTextSwap::ExpandLine(const TSeekLine& line) {
+  Work& w = *Work_;
+  RawLine(line);
+  Expanded_.assign(static_cast<size_t>(line.Matches), std::string());
+  const regoff_t size = static_cast<regoff_t>(w.raw.size());
+  for (int i = 0; i < line.Matches; ++i) {
+    const TMatchSpan& sp = line.Spans[i];
+    const bool groups = re_match(&Pattern, w.raw.data(), size, sp.b, &Regs) >= 0;
+    std::string& out = Expanded_[static_cast<size_t>(i)];
+    for (const SwapPiece& p : Pieces_) {
+      if (p.group < 0) {
+        out.append(SwapForm_ + p.from, p.length);
+      } else if (p.group == 0) {
+        out.append(w.raw, static_cast<size_t>(sp.b), static_cast<size_t>(sp.e - sp.b));
+      } else if (groups && static_cast<size_t>(p.group) < Regs.num_regs && Regs.start[p.group] >= 0) {
+        out.append(w.raw, static_cast<size_t>(Regs.start[p.group]),
+                   static_cast<size_t>(Regs.end[p.group] - Regs.start[p.group]));
+      }
+    }
+  }
+}
+
+// The replacement of the line's match i.
+std::string TTextSwap::SwapFor(int match) const {
+  return Expands_ ? Expanded_[static_cast<size_t>(match)] : std::string(SwapForm_, SwapFormLen_);
 }
 
 // The encoding of a file that has shown ASCII alone so far, from its first byte 0x80-0xFF on
@@ -375,18 +447,7 @@ bool TTextSwap::BuildLine(TSeekLine& line) {
   Work& w = *Work_;
   const TMatchSpan* sp = line.Spans;
   const int count = line.Matches;
-  const char* text = line.Text;
-  const size_t textLen = line.Length >= 0 ? static_cast<size_t>(line.Length) : std::strlen(text);
-  // The line as read: the text without the markers the seeker put around each span.
-  w.raw.clear();
-  size_t t = 0;
-  for (int i = 0; i < count; ++i) {
-    size_t mb = static_cast<size_t>(sp[i].b) + 2 * i, me = static_cast<size_t>(sp[i].e) + 2 * i + 1;
-    w.raw.append(text + t, mb - t);
-    w.raw.append(text + mb + 1, me - mb - 1);
-    t = me + 1;
-  }
-  w.raw.append(text + t, textLen - t);
+  if (!Expands_) RawLine(line);
 
   std::string& b = w.build;
   b.clear();
@@ -396,7 +457,7 @@ bool TTextSwap::BuildLine(TSeekLine& line) {
     b.append(w.raw, from, mb - from);
     const size_t swapPos = b.size();
     b += MATCH_BEGIN;
-    b.append(SwapForm_, SwapFormLen_);
+    b += SwapFor(i);
     b += MATCH_END;
     from = me;
     if (!(OptionBits & soConfirmSwap)) continue;
@@ -429,8 +490,9 @@ bool TTextSwap::WriteLine(const TSeekLine& line, int count) {
     if (!w.accept[static_cast<size_t>(i)]) continue;
     if (!w.started && !StartTemp()) return false;
     const TMatchSpan& sp = line.Spans[i];
+    const std::string* expanded = Expands_ ? &Expanded_[static_cast<size_t>(i)] : nullptr;
     if (!CopyUpTo(line.Offset + sp.b) || !SkipMatch(line.Text + sp.b + 2 * i + 1, static_cast<size_t>(sp.e - sp.b)) ||
-        !Emit(SwapForm_, SwapFormLen_))
+        !(expanded ? Emit(expanded->data(), expanded->size()) : Emit(SwapForm_, SwapFormLen_)))
       return false;
   }
   return true;

@@ -29,6 +29,11 @@
 //
 // soNamesOnly never reaches the scan: the engine always needs every match of a file.
 //
+// Replacements with groups. In regex mode the replacement may refer to the match: \& is the
+// whole match, \1 to \9 its groups (one that did not take part inserts nothing), \\ one
+// backslash; any other backslash pair is kept as written. Each match gets its own expansion,
+// which the question and the changed lines show. A plain replacement is always literal.
+//
 // Encodings. The replacement (in TextCodePage, like the search text) is written in the file's
 // own encoding: as UTF-8 in a UTF-8 file; in the legacy code page in a legacy file, where a
 // replacement that has no form there refuses the file (an error line through ReportSwap, the
@@ -126,6 +131,15 @@ class TTextSwap : public TGrepTextSeek {
   unsigned SwapFormsCp_ = 0;   // the code page the forms were made from (0: none made)
   const char* SwapForm_ = nullptr;  // the form written into the current file
   size_t SwapFormLen_ = 0;
+  // The form as pieces (regex mode): group -1 a run of the form's bytes, 0 the whole match,
+  // 1-9 a group.
+  struct SwapPiece {
+    int group;
+    size_t from, length;
+  };
+  std::vector<SwapPiece> Pieces_;
+  bool Expands_ = false;             // the pieces differ from the form as it stands
+  std::vector<std::string> Expanded_;  // the replacement of each match of the line at hand
 
  private:
   struct Work;                 // state of the file being rewritten (TextSwap.cpp)
@@ -142,6 +156,10 @@ class TTextSwap : public TGrepTextSeek {
   bool EnsureSwapLine(long long size);
   bool SetSwapLine(const std::string& text);
   bool BuildLine(TSeekLine& line);
+  void RawLine(const TSeekLine& line);
+  void SplitReferences();
+  void ExpandLine(const TSeekLine& line);
+  std::string SwapFor(int match) const;
   bool WriteLine(const TSeekLine& line, int count);
   bool StartTemp();
   bool Fill();

@@ -8,12 +8,14 @@
 //
 // Regex mode (option bit 0x08): byte 1 picks a pattern from a table instead, the search text
 // is ignored, every question is answered yes, and the reference is GNU sed 's/RE/REPL/g' run
-// on the lines as the engine reads them (empty matches, anchors, word boundaries, groups).
+// on the lines as the engine reads them (empty matches, anchors, word boundaries, groups, and
+// replacements that refer to them).
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -110,24 +112,48 @@ struct Reference {
 // Patterns of the regex mode: the program's syntax and the same in sed's BRE.
 struct RegexCase {
   const char *pattern, *bre;
+  int groups;
 };
 constexpr RegexCase kRegexCases[] = {
-    {"^", "^"},     {"$", "$"},       {"^$", "^$"},   {"x*", "x*"},         {"o*", "o*"},
-    {"\\b", "\\b"}, {"\\<", "\\<"},   {"\\>", "\\>"}, {"a\\|", "a\\|"},       {"a+", "a\\+"},
-    {"ab?", "ab\\?"}, {"\\(fo\\|x\\)o*", "\\(fo\\|x\\)o*"},   {"[0-9]+x", "[0-9]\\+x"},
-    {"\\Bo", "\\Bo"}, {"[^ ]*", "[^ ]*"},
+    {"^", "^", 0},       {"$", "$", 0},         {"^$", "^$", 0},     {"x*", "x*", 0},
+    {"o*", "o*", 0},     {"\\b", "\\b", 0},     {"\\<", "\\<", 0},   {"\\>", "\\>", 0},
+    {"a\\|", "a\\|", 0}, {"a+", "a\\+", 0},     {"ab?", "ab\\?", 0},   {"\\(fo\\|x\\)o*", "\\(fo\\|x\\)o*", 1},
+    {"[0-9]+x", "[0-9]\\+x", 0}, {"\\Bo", "\\Bo", 0}, {"[^ ]*", "[^ ]*", 0},
+    {"\\(a\\)\\|\\(x*\\)", "\\(a\\)\\|\\(x*\\)", 2},
 };
+
+// The replacement in sed's form: the program's \& is sed's &, a reference to a group the
+// pattern does not have inserts nothing, any other backslash pair stands for itself, & and /
+// are literal.
+std::string SedReplacement(const std::string& repl, int groups) {
+  std::string out;
+  for (size_t i = 0; i < repl.size(); ++i) {
+    const char c = repl[i];
+    if (c == '\\' && i + 1 < repl.size()) {
+      const char n = repl[++i];
+      if (n == '&') {
+        out += '&';
+      } else if (n >= '1' && n <= '9') {
+        if (n - '0' <= groups) out += std::string("\\") + n;
+      } else if (n == '\\') {
+        out += "\\\\";
+      } else {
+        out += "\\\\";
+        --i;  // the next character as an ordinary one
+      }
+      continue;
+    }
+    if (c == '\\' || c == '&' || c == '/') out += '\\';
+    out += c;
+  }
+  return out;
+}
 
 // GNU sed over the given line texts (none holds a line feed), one result per line.
 std::vector<std::string> SedLines(const std::string& dir, const RegexCase& rc, const std::string& repl, bool fold,
                                   const std::vector<std::string>& lines) {
   const std::string script = dir + "/s.sed", input = dir + "/in.txt";
-  std::string cmd = std::string("s/") + rc.bre + "/";
-  for (char c : repl) {
-    if (c == '\\' || c == '&' || c == '/') cmd += '\\';
-    cmd += c;
-  }
-  cmd += fold ? "/gI\n" : "/g\n";
+  std::string cmd = std::string("s/") + rc.bre + "/" + SedReplacement(repl, rc.groups) + (fold ? "/gI\n" : "/g\n");
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   for (const auto& [name, bytes] : {std::pair<std::string, std::string>{script, cmd}, {input, text}}) {
@@ -151,11 +177,17 @@ std::vector<std::string> SedLines(const std::string& dir, const RegexCase& rc, c
   std::string out;
   char buf[4096];
   ssize_t n;
-  while ((n = read(pipeFd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  // The fuzzer's timer interrupts system calls: go on after EINTR.
+  while ((n = read(pipeFd[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
   close(pipeFd[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("sed failed");
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) Fail("sed was lost");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "sed script: %s\nstatus %d\n", cmd.c_str(), status);
+    Fail("sed failed");
+  }
   unlink(script.c_str());
   unlink(input.c_str());
   std::vector<std::string> result;

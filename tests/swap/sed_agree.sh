@@ -83,17 +83,19 @@ make_regex_files() {
   printf 'foo\r\nab\nfoo\rbar\r\r\nxx\n\r\rfoo\n\r' > "$d/mixed.txt"
   printf 'caf\xc3\xa9 foo\n\xc3\xa9t\xc3\xa9 x\n\xe2\x82\xacoo\xc3\xa9\n' > "$d/utf8.txt"
 }
-# <name> <pattern> <sed BRE> <replacement> [ascii]: "ascii" leaves out the UTF-8 file (word
-# boundaries next to non-ASCII letters are read as bytes by the program, as characters by sed).
+# <name> <pattern> <sed BRE> <replacement> [<sed's replacement> [ascii]]: the replacement in
+# sed's form where it differs (the program's \& is sed's &); "ascii" leaves out the UTF-8 file
+# (word boundaries next to non-ASCII letters are read as bytes by the program, as characters
+# by sed).
 rcheck() {
-  local name=$1 pat=$2 bre=$3 repl=$4 only=${5:-} d=$work/$1 f loc bad=0
+  local name=$1 pat=$2 bre=$3 repl=$4 srepl=${5:-$4} only=${6:-} d=$work/$1 f loc bad=0
   make_regex_files "$d"
   [ "$only" = ascii ] && rm "$d/utf8.txt"
   cp -r "$d" "$work/orig"
   vx -r "$repl" -x "$pat" "$(win "$d")" > "$work/out"
   for f in "$work/orig"/*; do
     loc=C; [ "$(basename "$f")" = utf8.txt ] && loc=C.UTF-8
-    python3 "$here/sed_lines.py" "$loc" "s/$bre/$repl/g" "$f" "$repl" > "$work/want"
+    python3 "$here/sed_lines.py" "$loc" "s/$bre/$srepl/g" "$f" "$repl" > "$work/want"
     if ! cmp -s "$work/want" "$d/$(basename "$f")"; then
       echo "MISMATCH $name: $(basename "$f") $(cmp "$work/want" "$d/$(basename "$f")" 2>&1 | sed -n 1p)"
       bad=1
@@ -109,7 +111,15 @@ rcheck star-x 'x*' 'x*' '-'
 rcheck star-o 'o*' 'o*' '0'
 rcheck plus-a 'a+' 'a\+' 'A'
 rcheck opt-b 'ab?' 'ab\?' '_'
-rcheck boundary '\b' '\b' '|' ascii
+rcheck boundary '\b' '\b' '|' '|' ascii
 rcheck alt-empty 'a\|' 'a\|' '<>'
 rcheck group '\(fo\|x\)o*' '\(fo\|x\)o*' 'G'
+# Replacements that refer to the match: groups swapped, the whole match, a backslash, a group
+# that did not take part, empty groups.
+rcheck swap-groups '\([a-z]+\) \([a-z]+\)' '\([a-z]\+\) \([a-z]\+\)' '\2 \1'
+rcheck whole-match 'o+' 'o\+' '[\&]' '[&]'
+rcheck backslash 'a' 'a' '\\' '\\'
+rcheck unused-group '\(a\)\|\(x\)' '\(a\)\|\(x\)' '<\1|\2>'
+rcheck empty-group '\(x*\)\(o*\)' '\(x*\)\(o*\)' '\2\1.' '\2\1.' ascii
+rcheck literal-amp 'b' 'b' '&' '\&'
 exit $status

@@ -499,6 +499,37 @@ TEST(TextSwap, LineOverTheLimitRefusesTheFile) {
   }
 }
 
+// Regex mode: \& is the match, \1-\9 its groups (nothing for a group that did not take part),
+// \\ a backslash, other pairs and & stay as written; the question shows the expansion. A plain
+// replacement stays literal.
+TEST(TextSwap, ReplacementReferringToTheMatch) {
+  struct Case {
+    const char *key, *repl;
+    uint32_t options;
+    std::string before, after, firstSwap;  // firstSwap: the first question's new line from its replacement on
+  };
+  const std::vector<Case> cases = {
+      {"\\([a-z]+\\)=\\([0-9]*\\)", "\\2=\\1", soRegExpr, "ab=12 x=\r\n", "12=ab =x\r\n", "[12=ab] x="},
+      {"o+", "<\\&>", soRegExpr, "foo\n", "f<oo>\n", "[<oo>]"},
+      {"a", "\\\\\\n\\q&", soRegExpr, "a\n", "\\\\n\\q&\n", "[\\\\n\\q&]"},
+      {"\\(a\\)\\|b", "[\\1]", soRegExpr, "ab\n", "[a][]\n", "[[a]]b"},
+      {"x*", "<\\&>", soRegExpr, "ab", "<>a<>b<>", "[<>]ab"},
+      {"a", "\\1\\&\\\\", 0, "a\n", "\\1\\&\\\\\n", "[\\1\\&\\\\]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " -> " + c.repl);
+    ScratchDir dir;
+    const std::string path = dir / "f.txt";
+    WriteBytes(path, c.before);
+    RecordingSwap swap(c.key, c.repl, c.options | soConfirmSwap);
+    EXPECT_LT(0, swap.SeekFile(path.c_str()));
+    EXPECT_EQ(c.after, ReadBytes(path));
+    ASSERT_FALSE(swap.questions.empty());
+    const std::string& q = swap.questions[0];
+    EXPECT_EQ(c.firstSwap, q.substr(q.find(" | ") + 3));
+  }
+}
+
 TEST(TextSwap, SwapStringIsACopy) {
   RecordingSwap swap("foo", "first", 0);
   char text[] = "second";
