@@ -49,8 +49,8 @@ run_target fuzz_engine \
   req '\x10\x04[a-c]+_tx\nab_tx b_t\n_tx\n' \
   capesc '\x13\x62\\Ab\n\x27\rab|c\x84)\n*!dabcba cdd\n' || status=1
 # The replace engine's write path: plain, ignore case and whole word with backups, asking with
-# skips, CR line ends, NULs. It works in a folder of its own under this run's TMPDIR, which
-# nothing else shares or clears.
+# skips, CR line ends, NULs; regex patterns against GNU sed. It works in a folder of its own
+# under this run's TMPDIR, which nothing else shares or clears.
 export TMPDIR="$out/tmp"
 rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 run_target fuzz_swap \
@@ -58,6 +58,10 @@ run_target fuzz_swap \
   icase '\x21\x00AB\nx\nab aB\r\nAb\n\r\rab' \
   word '\x02\x00-a\n+\n-a-a foo_a -a\n' \
   ask '\xc0\x05o\nOO\nfoo\r\nboo\0oo\n\r' \
-  empty '\x80\x00foo\n\nafoob\nfoo' || status=1
+  empty '\x80\x00foo\n\nafoob\nfoo' \
+  restart '\x08\x00-\nr\nabc\r\n\nfoo x\n' \
+  rempty '\x48\x03-\n<>\nbaaac\n\r\rab\r\r\nxx' \
+  rgroup '\x09\x0b-\nG\nfoo xo\0fo\nFOO' \
+  rrefs '\x08\x0f-\n<\\1|\\2|\\&|\\\\|\\q&/>\naxb\n\nxx a' || status=1
 rm -rf "$TMPDIR"
 exit $status

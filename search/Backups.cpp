@@ -37,6 +37,24 @@ std::string RestoreTarget(const char* backup, const char* ext) {
   return name.substr(0, cut);
 }
 
+// How a backup's file stands: there under its own name, missing, or missing with another file
+// whose name differs only in case in its place (where the file system tells the two apart).
+enum TargetState { kThere, kMissing, kOtherCase };
+
+TargetState StateOf(const std::string& target) {
+  const size_t sep = target.find_last_of("\\/:");
+  const char* name = target.c_str() + (sep == std::string::npos ? 0 : sep + 1);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(target.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return kMissing;
+  TargetState state = kOtherCase;
+  do {
+    if (std::strcmp(fd.cFileName, name) == 0) state = kThere;
+  } while (state != kThere && FindNextFileA(h, &fd));
+  FindClose(h);
+  return state;
+}
+
 }  // namespace
 
 std::vector<std::string> TTextSwap::SplitStartList(const char* startDirs) {
@@ -71,18 +89,32 @@ int TTextSwap::ProcessBackups(const char* startDirs, bool commit, bool subDirs) 
   if (dirs.empty()) return 0;
   std::string pattern = BackupExt[0] == '.' ? "*" : "*.";
   pattern += BackupExt;
-  TFileFind finder(FoundThunk<TTextSwap, &TTextSwap::ProcessBackupFile>, this,
-                   subDirs ? static_cast<unsigned>(ffSubDirs) : 0u, nullptr, pattern.c_str(), commit ? this : nullptr);
+  // A backup is the renamed original and has its attributes: hidden and system ones too.
+  const unsigned flags = ffHidden | (subDirs ? static_cast<unsigned>(ffSubDirs) : 0u);
+  TFileFind finder(FoundThunk<TTextSwap, &TTextSwap::ProcessBackupFile>, this, flags, nullptr, pattern.c_str(),
+                   commit ? this : nullptr);
   for (const std::string& dir : dirs) finder.Find(dir.c_str());
   return BackupFailures;
 }
 
-// Commit deletes the backup. Rollback renames it over the changed file in one step, so that
-// a failure leaves both as they were: the file is never left only under its backup name.
+// Commit deletes the backup, but only while its file is there: a backup whose file is missing
+// may be the only copy of the text. Rollback renames it over the changed file in one step, so
+// that a failure leaves both as they were, or to the missing file's name; never over a file
+// of another name. Each restore is checked afterwards.
 void TTextSwap::ProcessBackupFile(TFoundFile* found, void* commit) {
   if (!found || !found->Found || !found->Path) return;
   const char* backup = found->Path;
   const char* verb = commit ? "delete" : "rename";
+  const std::string target = RestoreTarget(backup, BackupExt);
+  if (target.empty()) return;
+  const TargetState state = StateOf(target);
+  if (state == kOtherCase || (commit && state == kMissing)) {
+    ReportError(state == kMissing ? "The backup file \"%s\" was kept: the file \"%s\" is missing"
+                                  : "The backup file \"%s\" was kept: a file whose name differs from \"%s\" only in case is in its place",
+                backup, target.c_str());
+    ++BackupFailures;
+    return;
+  }
   if ((found->Attributes & kAttrReadOnly) &&
       !SwapIo.SetAttributes(backup, found->Attributes & ~kAttrReadOnly)) {
     ReportSysError("Attempting to %s the backup file \"%s\". However, it does not have the required permissions",
@@ -97,12 +129,15 @@ void TTextSwap::ProcessBackupFile(TFoundFile* found, void* commit) {
     }
     return;
   }
-  const std::string target = RestoreTarget(backup, BackupExt);
-  if (target.empty()) return;
   long attributes = SwapIo.Attributes(target.c_str());
   const bool readOnly = attributes != -1 && (attributes & kAttrReadOnly);
   if (readOnly) SwapIo.SetAttributes(target.c_str(), static_cast<unsigned long>(attributes) & ~kAttrReadOnly);
-  if (SwapIo.Replace(backup, target.c_str())) return;
+  if (state == kThere ? SwapIo.Replace(backup, target.c_str()) : SwapIo.Move(backup, target.c_str())) {
+    if (SwapIo.Attributes(backup) == -1 && StateOf(target) == kThere) return;
+    ReportError("The backup file \"%s\" could not be restored as \"%s\"", backup, target.c_str());
+    ++BackupFailures;
+    return;
+  }
   // Which of the two could not be moved: the file in the way, or the backup itself.
   unsigned long code = LastIoError();
   if (readOnly) SwapIo.SetAttributes(target.c_str(), static_cast<unsigned long>(attributes));

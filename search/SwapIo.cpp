@@ -10,6 +10,10 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <cstring>
+
+#include "ProcText.h"
 #else
 #include <cstdio>
 #endif
@@ -44,6 +48,17 @@ void CopyStampTo(const char* from, int toFd) {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(toFd));
   if (h != INVALID_HANDLE_VALUE) SetFileTime(h, &data.ftCreationTime, nullptr, nullptr);
 }
+bool LinkTo(const char* existing, const char* newName) { return CreateHardLinkA(newName, existing, nullptr) != 0; }
+bool StampOf(const char* path, long long* size, long long* writeTime) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  *size = static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  *writeTime = static_cast<long long>((static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      data.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+// The finder holds found paths of fewer than MAX_PATH UTF-16 units.
+bool FindablePath(const char* path) { return ProcWideUnits(path, std::strlen(path)) < MAX_PATH; }
 
 #else
 
@@ -80,6 +95,15 @@ void CopyStampTo(const char* from, int toFd) {
   struct stat st;
   if (stat(from, &st) == 0) fchmod(toFd, st.st_mode & 07777);
 }
+bool LinkTo(const char* existing, const char* newName) { return link(existing, newName) == 0; }
+bool StampOf(const char* path, long long* size, long long* writeTime) {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  *size = static_cast<long long>(st.st_size);
+  *writeTime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return true;
+}
+bool FindablePath(const char*) { return true; }
 
 #endif
 
@@ -100,7 +124,8 @@ bool Writable(const char* path) {
 
 constexpr TSwapIo kSystemSwapIo = {CreateNewFile, OpenReadFile, ReadSome,  WriteSome,     SeekFd,
                                CloseFd,       MoveTo,       ReplaceWith, DeletePath,  AttributesOf,
-                               SetAttributesOf, Writable,   CopyStampTo};
+                               SetAttributesOf, Writable,   CopyStampTo, LinkTo,     StampOf,
+                               FindablePath};
 
 TSwapIo SwapIo = kSystemSwapIo;
 

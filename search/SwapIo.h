@@ -27,6 +27,13 @@ struct TSwapIo {
   bool (*CanWrite)(const char* path);
   // Gives the open file the creation time (Windows) or permissions (natively) of another.
   void (*CopyStamp)(const char* from, int toFd);
+  // Gives a file a second name (a hard link); fails when the new name exists or the file
+  // system has no links.
+  bool (*Link)(const char* existing, const char* newName);
+  // Size and last-write time of a file; false when it cannot be looked at.
+  bool (*Stamp)(const char* path, long long* size, long long* writeTime);
+  // A path under the system's limit: the finder finds it and the calls reach it.
+  bool (*Findable)(const char* path);
 };
 
 constexpr unsigned long kAttrReadOnly = 0x1;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -496,10 +497,11 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
   const bool byStarts = UsePrefilter && StartFilter_.Ready() && len > static_cast<int>(kLongLine);
   int prevEnd = -1;
   int start = 0;
-  while (start <= last && (start < len || (start == 0 && len == 0))) {
-    // The searches behind a marked match see its MATCH_END just before their start.
+  while (start <= last && (start < len || (start == 0 && len == 0) || (ExactSpans && start == len))) {
+    // The searches behind a marked match see its MATCH_END just before their start (exact
+    // spans: the line's own bytes, as the replacement will).
     char saved = 0;
-    bool patched = start > 0 && start == prevEnd;
+    bool patched = !ExactSpans && start > 0 && start == prevEnd;
     if (patched) {
       saved = text[start - 1];
       text[start - 1] = MATCH_END;
@@ -512,6 +514,14 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
     int b = static_cast<int>(Regs.start[0]), e = static_cast<int>(Regs.end[0]);
     if (whole && !Separated(text, len, b, e, prevEnd)) {
       start = e > b ? e : b + 1;
+      continue;
+    }
+    if (b == e && ExactSpans) {
+      // Taken where it is, unless right behind the previous match; the next search starts
+      // behind the next whole character.
+      if (b != prevEnd && !AddSpan(b, b)) return kFail;
+      if (b >= len || (firstOnly && SpanCount_ > 0)) break;
+      start = NextCharacterAt(text, len, b);
       continue;
     }
     if (b == e) {
@@ -534,6 +544,14 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
     start = e;
   }
   return kGoOn;
+}
+
+// The start of the character behind the one at b (whole characters in UTF-8 text).
+int TGrepTextSeek::NextCharacterAt(const char* text, int len, int b) const {
+  int next = b + 1;
+  if (!CutsWholeCharacters()) return next;
+  for (int k = 0; k < 3 && next < len && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80; ++k) ++next;
+  return next;
 }
 
 // What the pattern's facts rule out before the library runs on a line: a line whose first byte
@@ -1007,7 +1025,7 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
     // of this region: the line there is still being read, or the file ended.
     if (s < e || le < regionEnd) {
       FilterPassed_ = UseFilter_;  // the filter found this line: no need to run it again
-      Step found = HandleLine(st.lineNo + 1, base + s, static_cast<int>(e - s), regex, firstOnly, false);
+      Step found = HandleLine(st.lineNo + 1, base + s, e - s, regex, firstOnly, false);
       FilterPassed_ = false;
       if (found != kGoOn) return found;
     }
@@ -1039,7 +1057,7 @@ TGrepTextSeek::Step TGrepTextSeek::WalkRegion(ScanState& st, bool regex, bool fi
     }
     if (Abort) return kStop;
     ++st.lineNo;
-    Step found = HandleLine(st.lineNo, base + p, static_cast<int>(e - p), regex, firstOnly, allLines);
+    Step found = HandleLine(st.lineNo, base + p, e - p, regex, firstOnly, allLines);
     if (found != kGoOn) return found;
     p = le + 1;
   }
@@ -1047,13 +1065,29 @@ TGrepTextSeek::Step TGrepTextSeek::WalkRegion(ScanState& st, bool regex, bool fi
 }
 
 // Finds the matches of one line (NUL ends its text for matching) and reports it.
-TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, int full, bool regex, bool firstOnly,
+TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, size_t whole, bool regex, bool firstOnly,
                                               bool allLines) {
+  if (static_cast<long long>(whole) > LineLimit) return LineTooLong(lineNo, static_cast<long long>(whole));
+  const int full = static_cast<int>(whole);
   int len = static_cast<int>(scan::FindByte(text, text + full, '\0') - text);
   Step found = LineMatches(text, len, regex, firstOnly);
   if (found != kGoOn) return found;
+  if (SpanCount_ > 0 && static_cast<long long>(len) + 2LL * SpanCount_ > LineLimit)
+    return LineTooLong(lineNo, static_cast<long long>(len) + 2LL * SpanCount_);
   if ((SpanCount_ > 0 || allLines) && !EmitLine(lineNo, text, len, full)) return kStop;
   return kGoOn;
+}
+
+// A line held whole whose text (with its markers) would not fit the lengths lines are
+// handled with: a notice, and the file fails rather than being passed over in silence.
+TGrepTextSeek::Step TGrepTextSeek::LineTooLong(int lineNo, long long bytes) {
+  char text[900];
+  std::snprintf(text, sizeof text, "*** Line %d of \"%s\" is too long to be handled whole (%lld bytes); the file was skipped ***",
+                lineNo, FileName ? FileName : "", bytes);
+  TSeekLine notice{0, 0, text, nullptr};
+  notice.Encoding = ProcessTextEncoding();
+  LineFound(notice);
+  return kFail;
 }
 
 // A long line searched in windows. Text positions count from the line's first byte behind the

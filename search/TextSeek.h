@@ -164,6 +164,14 @@ class TGrepTextSeek {
   bool UsePrefilter = true;
   // Bytes of a line held before a plain search goes on in windows; 0 holds every line whole.
   size_t LongLineCap = kLongLineCap;
+  // Matches keep their true spans (the replace engine): an empty match stays empty wherever
+  // it is and none is taken right behind another match; the scan then goes on behind the next
+  // whole character, and each search sees the line's own bytes before its start. Off: an
+  // empty match is stretched over the byte it stands before so that the list can mark it.
+  bool ExactSpans = false;
+  // The longest line held whole, markers included: longer ones fail the file with a notice
+  // (lengths of lines and spans are ints). Tests make it small.
+  long long LineLimit = 0x7FFFFFFF - 4;
   // Off: every file is searched as bytes, the search text as given (the engine as it was
   // before encodings; the benchmark's reference).
   bool DetectEncoding = true;
@@ -219,7 +227,8 @@ class TGrepTextSeek {
   Step SearchRegion(ScanState& st, bool regex, bool firstOnly);
   Step WalkRegion(ScanState& st, bool regex, bool firstOnly, bool allLines);
   const char* FindCandidate(const char* from, const char* end, bool regex, Step* step);
-  Step HandleLine(int lineNo, char* text, int full, bool regex, bool firstOnly, bool allLines);
+  Step HandleLine(int lineNo, char* text, size_t whole, bool regex, bool firstOnly, bool allLines);
+  Step LineTooLong(int lineNo, long long bytes);
   // Finds the accepted matches of one line into Spans_ (text[len] is readable).
   Step LineMatches(char* text, int len, bool regex, bool firstOnly);
   Step PlainLineMatches(const char* text, int len, bool firstOnly);
@@ -228,6 +237,7 @@ class TGrepTextSeek {
   Step RegexLineMatches(char* text, int len, bool firstOnly);
   Step LiteralLineMatches(const char* text, int len, bool firstOnly);
   bool MayMatch(const char* text, int len, int* last);
+  int NextCharacterAt(const char* text, int len, int b) const;
   void PrepareRequired(bool fold);
   // The first match starting in [start, last] of text[0, size), searched in slices of start
   // positions; kNoMatch, kSearchFailed (reported) or kSearchStopped (Abort set while pumping).

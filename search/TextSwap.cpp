@@ -76,6 +76,10 @@ struct TTextSwap::Work {
   bool writable = false;   // the file may be written (checked at its first match)
   bool formReady = false;  // SwapForm_ holds the replacement's form for the file
   bool utf16 = false;      // the file is UTF-16: copied through dec, written through enc
+  bool changed = false;    // the file is no longer what was read: its changes are dropped
+  bool noticed = false;    // a notice already said why the file is left as it is
+  bool stamped = false;    // size0 and time0 hold the file's size and last-write time
+  long long size0 = 0, time0 = 0;
   TUtf16Decoder dec;
   TUtf16Encoder enc;
   unsigned char* bytes16 = nullptr;  // UTF-16 bytes read, and UTF-16 bytes to write
@@ -96,7 +100,7 @@ struct TTextSwap::Work {
     src = -1;
     srcPos = inStart = 0;
     inLen = outLen = 0;
-    started = failed = aborted = writable = formReady = utf16 = false;
+    started = failed = aborted = writable = formReady = utf16 = changed = noticed = false;
     dec = TUtf16Decoder{};
     enc = TUtf16Encoder{};
     decodedEnd = 0;
@@ -107,6 +111,7 @@ TTextSwap::TTextSwap(const char* searchText, const char* swapText, const char* f
                      uint32_t options, const char* backupExt)
     : TGrepTextSeek(searchText, fileName, options), BackupExt(backupExt ? backupExt : kBackupExt) {
   WholeLines = true;
+  ExactSpans = true;
   Work_ = new (std::nothrow) Work;
   SetSwapString(swapText ? swapText : "");
   EnsureSwapLine(kLineBufSize);
@@ -200,15 +205,41 @@ int TTextSwap::SeekFile(const char* fileName, const char* searchText, uint32_t o
   uint32_t opt = (options == kKeepOptions ? OptionBits : options) & ~static_cast<uint32_t>(soNamesOnly);
   if (options == kKeepOptions) OptionBits = opt;
   Work_->Reset(path);
-  int found = TGrepTextSeek::SeekFile(Work_->path.c_str(), searchText, opt);
   Work& w = *Work_;
-  if (!w.started) return 0;
-  if (found < 0 || Abort || w.failed || w.aborted || FileSwaps == 0 || !FinishTemp()) {
-    DropTemp();
-    FileSwaps = 0;
-    return 0;
+  w.stamped = SwapIo.Stamp(path, &w.size0, &w.time0);
+  int found = TGrepTextSeek::SeekFile(w.path.c_str(), searchText, opt);
+  const int accepted = FileSwaps;
+  int swaps = 0;
+  if (w.started) {
+    if (found >= 0 && !Abort && !w.failed && !w.aborted && FileSwaps > 0 && FinishTemp() && !ChangedOnDisk())
+      swaps = SwapIn(w.path.c_str());
+    else
+      DropTemp();
   }
-  return SwapIn(w.path.c_str());
+  FileSwaps = swaps;
+  RunSwaps += swaps;
+  if (swaps == 0 && (accepted > 0 || w.aborted)) ReportDropped();
+  return swaps;
+}
+
+// The file's size or last-write time is no longer what they were when its scan began.
+bool TTextSwap::ChangedOnDisk() {
+  Work& w = *Work_;
+  long long size = 0, time = 0;
+  if (w.stamped && (!SwapIo.Stamp(w.path.c_str(), &size, &time) || size != w.size0 || time != w.time0))
+    w.changed = true;
+  return w.changed;
+}
+
+// The line after a file's changed lines that says its changes were not made, and why.
+void TTextSwap::ReportDropped() {
+  Work& w = *Work_;
+  if (w.noticed) return;
+  const char* why = w.changed   ? "it was changed by another program during the run"
+                    : w.aborted ? "aborted"
+                    : Abort     ? "the run was stopped"
+                                : "it could not be rewritten";
+  Notice("*** The changes to \"" + w.path + "\" were dropped (" + why + "); the file was left as it is ***");
 }
 
 bool TTextSwap::LineFound(TSeekLine& line) {
@@ -225,16 +256,13 @@ bool TTextSwap::LineFound(TSeekLine& line) {
     return false;
   }
   const int count = line.Matches;
+  if (Expands_) ExpandLine(line);
   w.accept.assign(static_cast<size_t>(count), 1);
   line.NewText = nullptr;
   const bool marked = (OptionBits & (soShowSwaps | soConfirmSwap)) != 0;
-  if (marked && !BuildLine(line)) {
-    FileSwaps = 0;
-    return false;
-  }
+  if (marked && !BuildLine(line)) return false;
   int accepted = 0;
   for (char a : w.accept) accepted += a;
-  RunSwaps += accepted;
   FileSwaps += accepted;
   if (marked && line.Matches > 0) {
     ReportSwap(line);
@@ -242,7 +270,6 @@ bool TTextSwap::LineFound(TSeekLine& line) {
   }
   if (!WriteLine(line, count)) {
     w.failed = true;
-    FileSwaps = 0;
     return false;
   }
   return true;
@@ -253,6 +280,10 @@ bool TTextSwap::LineFound(TSeekLine& line) {
 bool TTextSwap::CheckWritable() {
   Work& w = *Work_;
   if (SwapIo.CanWrite(w.path.c_str())) {
+    if (!SwapIo.Findable(BackupName(w.path.c_str()).c_str())) {
+      Refuse("*** The backup of \"%s\" would have a path over the system's limit; the file was left unchanged ***");
+      return false;
+    }
     w.writable = true;
     return true;
   }
@@ -270,7 +301,13 @@ bool TTextSwap::CheckWritable() {
 void TTextSwap::Refuse(const char* format) {
   char notice[900];
   std::snprintf(notice, sizeof notice, format, Work_->path.c_str());
-  if (SetSwapLine(notice)) {
+  Notice(notice);
+}
+
+// A notice line about the current file (in the process code page).
+void TTextSwap::Notice(const std::string& text) {
+  Work_->noticed = true;
+  if (SetSwapLine(text)) {
     TSeekLine line{0, 0, SwapLine, nullptr, SwapLength};
     line.Encoding = ProcessTextEncoding();
     ReportSwap(line);
@@ -303,8 +340,79 @@ bool TTextSwap::ChooseSwapForm() {
     w.utf16 = FileEncoding() == teUtf16LE || FileEncoding() == teUtf16BE;
     w.dec.BigEndian = w.enc.BigEndian = FileEncoding() == teUtf16BE;
   }
+  SplitReferences();
   w.formReady = true;
   return true;
+}
+
+// Pieces_ of the form in regex mode (see TextSwap.h); Expands_ when a pair was read.
+void TTextSwap::SplitReferences() {
+  Pieces_.clear();
+  Expands_ = false;
+  if (!(OptionBits & soRegExpr)) return;
+  const char* f = SwapForm_;
+  size_t from = 0;
+  for (size_t i = 0; i + 1 < SwapFormLen_; ++i) {
+    if (f[i] != '\\') continue;
+    const char c = f[i + 1];
+    const bool group = c == '&' || (c >= '1' && c <= '9');
+    if (!group && c != '\\') {
+      ++i;  // kept as written
+      continue;
+    }
+    Pieces_.push_back({-1, from, i - from});
+    Pieces_.push_back(group ? SwapPiece{c == '&' ? 0 : c - '0', 0, 0} : SwapPiece{-1, i + 1, 1});
+    Expands_ = true;
+    from = i + 2;
+    ++i;
+  }
+  Pieces_.push_back({-1, from, SwapFormLen_ - from});
+}
+
+// w.raw: the line as read, without the markers the seeker put around each span.
+void TTextSwap::RawLine(const TSeekLine& line) {
+  Work& w = *Work_;
+  const TMatchSpan* sp = line.Spans;
+  const int count = line.Matches;
+  const char* text = line.Text;
+  const size_t textLen = line.Length >= 0 ? static_cast<size_t>(line.Length) : std::strlen(text);
+  w.raw.clear();
+  size_t t = 0;
+  for (int i = 0; i < count; ++i) {
+    size_t mb = static_cast<size_t>(sp[i].b) + 2 * i, me = static_cast<size_t>(sp[i].e) + 2 * i + 1;
+    w.raw.append(text + t, mb - t);
+    w.raw.append(text + mb + 1, me - mb - 1);
+    t = me + 1;
+  }
+  w.raw.append(text + t, textLen - t);
+}
+
+// The replacement of each match of the line, from the groups the pattern gives at its start.
+void TTextSwap::ExpandLine(const TSeekLine& line) {
+  Work& w = *Work_;
+  RawLine(line);
+  Expanded_.assign(static_cast<size_t>(line.Matches), std::string());
+  const regoff_t size = static_cast<regoff_t>(w.raw.size());
+  for (int i = 0; i < line.Matches; ++i) {
+    const TMatchSpan& sp = line.Spans[i];
+    const bool groups = re_match(&Pattern, w.raw.data(), size, sp.b, &Regs) >= 0;
+    std::string& out = Expanded_[static_cast<size_t>(i)];
+    for (const SwapPiece& p : Pieces_) {
+      if (p.group < 0) {
+        out.append(SwapForm_ + p.from, p.length);
+      } else if (p.group == 0) {
+        out.append(w.raw, static_cast<size_t>(sp.b), static_cast<size_t>(sp.e - sp.b));
+      } else if (groups && static_cast<size_t>(p.group) < Regs.num_regs && Regs.start[p.group] >= 0) {
+        out.append(w.raw, static_cast<size_t>(Regs.start[p.group]),
+                   static_cast<size_t>(Regs.end[p.group] - Regs.start[p.group]));
+      }
+    }
+  }
+}
+
+// The replacement of the line's match i.
+std::string TTextSwap::SwapFor(int match) const {
+  return Expands_ ? Expanded_[static_cast<size_t>(match)] : std::string(SwapForm_, SwapFormLen_);
 }
 
 // The encoding of a file that has shown ASCII alone so far, from its first byte 0x80-0xFF on
@@ -339,18 +447,7 @@ bool TTextSwap::BuildLine(TSeekLine& line) {
   Work& w = *Work_;
   const TMatchSpan* sp = line.Spans;
   const int count = line.Matches;
-  const char* text = line.Text;
-  const size_t textLen = line.Length >= 0 ? static_cast<size_t>(line.Length) : std::strlen(text);
-  // The line as read: the text without the markers the seeker put around each span.
-  w.raw.clear();
-  size_t t = 0;
-  for (int i = 0; i < count; ++i) {
-    size_t mb = static_cast<size_t>(sp[i].b) + 2 * i, me = static_cast<size_t>(sp[i].e) + 2 * i + 1;
-    w.raw.append(text + t, mb - t);
-    w.raw.append(text + mb + 1, me - mb - 1);
-    t = me + 1;
-  }
-  w.raw.append(text + t, textLen - t);
+  if (!Expands_) RawLine(line);
 
   std::string& b = w.build;
   b.clear();
@@ -360,7 +457,7 @@ bool TTextSwap::BuildLine(TSeekLine& line) {
     b.append(w.raw, from, mb - from);
     const size_t swapPos = b.size();
     b += MATCH_BEGIN;
-    b.append(SwapForm_, SwapFormLen_);
+    b += SwapFor(i);
     b += MATCH_END;
     from = me;
     if (!(OptionBits & soConfirmSwap)) continue;
@@ -392,8 +489,29 @@ bool TTextSwap::WriteLine(const TSeekLine& line, int count) {
   for (int i = 0; i < count; ++i) {
     if (!w.accept[static_cast<size_t>(i)]) continue;
     if (!w.started && !StartTemp()) return false;
-    if (!CopyUpTo(line.Offset + line.Spans[i].b) || !Emit(SwapForm_, SwapFormLen_)) return false;
-    w.srcPos = line.Offset + line.Spans[i].e;
+    const TMatchSpan& sp = line.Spans[i];
+    const std::string* expanded = Expands_ ? &Expanded_[static_cast<size_t>(i)] : nullptr;
+    if (!CopyUpTo(line.Offset + sp.b) || !SkipMatch(line.Text + sp.b + 2 * i + 1, static_cast<size_t>(sp.e - sp.b)) ||
+        !(expanded ? Emit(expanded->data(), expanded->size()) : Emit(SwapForm_, SwapFormLen_)))
+      return false;
+  }
+  return true;
+}
+
+// Steps over a match in the original, which must still hold the matched bytes.
+bool TTextSwap::SkipMatch(const char* match, size_t size) {
+  Work& w = *Work_;
+  while (size > 0) {
+    if (w.srcPos < w.inStart || w.srcPos >= w.inStart + static_cast<long long>(w.inLen)) {
+      if (!Fill()) return false;
+      if (w.inLen == 0) return !(w.changed = true);
+    }
+    const size_t at = static_cast<size_t>(w.srcPos - w.inStart);
+    const size_t n = w.inLen - at < size ? w.inLen - at : size;
+    if (std::memcmp(w.in + at, match, n) != 0) return !(w.changed = true);
+    w.srcPos += static_cast<long long>(n);
+    match += n;
+    size -= n;
   }
   return true;
 }
@@ -493,8 +611,7 @@ bool TTextSwap::CopyUpTo(long long offset) {
       if (!Fill()) return false;
       if (w.inLen == 0) {
         if (offset < 0) return true;
-        ReportError("The file \"%s\" changed while it was being rewritten", w.path.c_str());
-        return false;
+        return !(w.changed = true);
       }
     }
     size_t at = static_cast<size_t>(w.srcPos - w.inStart);
@@ -588,33 +705,21 @@ void TTextSwap::DropTemp() {
   w.started = false;
 }
 
-// Moves the original to its backup name and the rewritten file to the original's name. When
-// the second move fails the original goes back under its own name before the report.
+// Puts the rewritten file in the original's place; the original stays as the backup. First
+// the backup is made a second name of the original and the rewritten file takes the file's
+// name in one step, so the name never stands empty: no other file (a name that differs only
+// in case, where the file system allows both) can answer for it meanwhile, and a failure
+// leaves the original where it was. Where links cannot be made, or the step fails, the
+// original is renamed to the backup name and the rewritten file to the file's name, and when
+// that second rename fails the original goes back under its own name before the report.
 int TTextSwap::SwapIn(const char* path) {
   long attributes = SwapIo.Attributes(path);
   if (attributes != -1)
     SwapIo.SetAttributes(TempPath.c_str(), (static_cast<unsigned long>(attributes) & kKeptAttributes) | kArchive);
   const std::string backup = BackupName(path);
-  if (!SwapIo.Move(path, backup.c_str())) {
-    ReportSysError("Could not create a backup of the file \"%s\".  Tried to create backup file \"%s\"",
-                   path, backup.c_str());
+  const bool linked = SwapIo.Link(path, backup.c_str());
+  if (!(linked && SwapIo.Replace(TempPath.c_str(), path)) && !RenameIn(path, backup, linked)) {
     DropTemp();
-    FileSwaps = 0;
-    return 0;
-  }
-  if (!SwapIo.Move(TempPath.c_str(), path)) {
-    unsigned long code = LastIoError();
-    bool restored = SwapIo.Move(backup.c_str(), path);
-    unsigned long restoreCode = LastIoError();
-    RestoreIoError(code);
-    ReportSysError("Could not rename the temporary file \"%s\" containing the text substitutions to the original filename \"%s\"",
-                   TempPath.c_str(), path);
-    if (!restored) {
-      RestoreIoError(restoreCode);
-      ReportSysError("Could not %s the backup file \"%s\"", "rename", backup.c_str());
-    }
-    DropTemp();
-    FileSwaps = 0;
     return 0;
   }
   TempPath.clear();
@@ -622,4 +727,29 @@ int TTextSwap::SwapIn(const char* path) {
   if (!(OptionBits & soKeepBackups) && !SwapIo.Delete(backup.c_str()))
     ReportSysError("Could not %s the backup file \"%s\"", "delete", backup.c_str());
   return FileSwaps;
+}
+
+// The swap by two renames (see SwapIn); linked: the backup is a link to the original, which
+// goes first. False, reported, when the original is not replaced.
+bool TTextSwap::RenameIn(const char* path, const std::string& backup, bool linked) {
+  if (linked) SwapIo.Delete(backup.c_str());
+  if (!SwapIo.Move(path, backup.c_str())) {
+    ReportSysError("Could not create a backup of the file \"%s\".  Tried to create backup file \"%s\"",
+                   path, backup.c_str());
+    return false;
+  }
+  if (SwapIo.Move(TempPath.c_str(), path)) return true;
+  unsigned long code = LastIoError();
+  bool restored = SwapIo.Move(backup.c_str(), path);
+  unsigned long restoreCode = LastIoError();
+  RestoreIoError(code);
+  ReportSysError("Could not rename the temporary file \"%s\" containing the text substitutions to the original filename \"%s\"",
+                 TempPath.c_str(), path);
+  if (!restored) {
+    RestoreIoError(restoreCode);
+    ReportSysError("Could not %s the backup file \"%s\"", "rename", backup.c_str());
+    Notice("*** The changes to \"" + std::string(path) + "\" were dropped; its content is kept in \"" + backup +
+           "\" ***");
+  }
+  return false;
 }

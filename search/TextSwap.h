@@ -12,17 +12,27 @@
 // match refuse a read-only file (notice through ReportSwap, nothing asked); at the first
 // accepted replacement create the temporary file exclusively in the file's folder
 // ("_MF__vv_._0_", or "_MF__vv_._<n>_" when that name is taken: an existing file is never
-// overwritten); after the scan move the file to its backup name and the temporary file to the
-// file's name. If the second move fails the original is moved back before the failure is
-// reported, so a file never exists only under its backup name. The rewritten file keeps the
-// original's attributes. Without soKeepBackups the backup is deleted once the swap succeeded.
-// A stop (Abort), an saAbort answer or a failed write drops the file's changes.
+// overwritten); after the scan swap it in (SwapIn: the original keeps its identity under the
+// backup name, the file's name never stands empty; whatever fails, the original is back
+// under its own name before the failure is reported). The rewritten file keeps the original's
+// attributes. Without soKeepBackups the backup is deleted once the swap succeeded. A file
+// whose backup path would be over the system's limit (which the backup search and the calls
+// that delete and restore backups keep to) is refused with a notice.
+// A stop (Abort), an saAbort answer, a failed write, or a file changed by another program
+// during the run (its size or last-write time differ from the scan's, or a replaced span no
+// longer holds the match) drops the file's changes: the file stays as it is now, and a notice
+// after its changed lines says so. FileSwaps and RunSwaps count only files swapped in.
 //
 // Hooks for the window side: ConfirmSwap asks before each replacement while soConfirmSwap is
 // set; ReportSwap receives each changed line (soShowSwaps or soConfirmSwap: replacements are
 // then marked with MATCH_BEGIN/MATCH_END in NewText) and the notices of refused files.
 //
 // soNamesOnly never reaches the scan: the engine always needs every match of a file.
+//
+// Replacements with groups. In regex mode the replacement may refer to the match: \& is the
+// whole match, \1 to \9 its groups (one that did not take part inserts nothing), \\ one
+// backslash; any other backslash pair is kept as written. Each match gets its own expansion,
+// which the question and the changed lines show. A plain replacement is always literal.
 //
 // Encodings. The replacement (in TextCodePage, like the search text) is written in the file's
 // own encoding: as UTF-8 in a UTF-8 file; in the legacy code page in a legacy file, where a
@@ -105,8 +115,8 @@ class TTextSwap : public TGrepTextSeek {
 
   std::string TempPath;        // temporary file of the current file (empty outside a swap)
   int TempFile = -1;           // its descriptor while open, else -1
-  int FileSwaps = 0;           // replacements accepted in the current file
-  int RunSwaps = 0;            // replacements accepted in the run (the owner zeroes it)
+  int FileSwaps = 0;           // replacements accepted in the current file (made, once it is done)
+  int RunSwaps = 0;            // replacements made in the run's swapped files (the owner zeroes it)
   char* SwapLine = nullptr;    // the line being rebuilt (NewText), grown as needed
   int SwapLength = 0;          // bytes in SwapLine (markers included)
   const char* BackupExt;       // backup extension, default kBackupExt
@@ -121,6 +131,15 @@ class TTextSwap : public TGrepTextSeek {
   unsigned SwapFormsCp_ = 0;   // the code page the forms were made from (0: none made)
   const char* SwapForm_ = nullptr;  // the form written into the current file
   size_t SwapFormLen_ = 0;
+  // The form as pieces (regex mode): group -1 a run of the form's bytes, 0 the whole match,
+  // 1-9 a group.
+  struct SwapPiece {
+    int group;
+    size_t from, length;
+  };
+  std::vector<SwapPiece> Pieces_;
+  bool Expands_ = false;             // the pieces differ from the form as it stands
+  std::vector<std::string> Expanded_;  // the replacement of each match of the line at hand
 
  private:
   struct Work;                 // state of the file being rewritten (TextSwap.cpp)
@@ -137,6 +156,10 @@ class TTextSwap : public TGrepTextSeek {
   bool EnsureSwapLine(long long size);
   bool SetSwapLine(const std::string& text);
   bool BuildLine(TSeekLine& line);
+  void RawLine(const TSeekLine& line);
+  void SplitReferences();
+  void ExpandLine(const TSeekLine& line);
+  std::string SwapFor(int match) const;
   bool WriteLine(const TSeekLine& line, int count);
   bool StartTemp();
   bool Fill();
@@ -147,6 +170,11 @@ class TTextSwap : public TGrepTextSeek {
   bool FinishTemp();
   void DropTemp();
   int SwapIn(const char* path);
+  bool RenameIn(const char* path, const std::string& backup, bool linked);
+  bool SkipMatch(const char* match, size_t size);
+  bool ChangedOnDisk();
+  void Notice(const std::string& text);
+  void ReportDropped();
 
   TTextSwap(const TTextSwap&) = delete;
   TTextSwap& operator=(const TTextSwap&) = delete;

@@ -307,6 +307,85 @@ TEST_F(ReplaceE2e, AbortByButtonAltAAndEscapeThenUndo) {
   ASSERT_TRUE(app_.Close());
 }
 
+// A wildcard replace whose replacement swaps two groups: the question shows the expanded text
+// and Commit keeps it; a second run swaps them back and Undo then gives every byte back.
+TEST_F(ReplaceE2e, RegexGroupsSwappedConfirmedCommittedThenUndone) {
+  const std::string first = "hello world\r\nkeep\r\nab cd ef\n";
+  const std::string second = "world hello\r\nkeep\r\ncd ab ef\n";
+  std::string a = tree_->Write("g.txt", first);
+  Start();
+  Request("\\([a-z]+\\) \\([a-z]+\\)", "*.txt", tree_->Path());
+  app_.SetChecked(idcRegExpr, true);
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, true);
+  Tick(idcRollback, true);
+  SetSwapText("\\2 \\1");
+  StartRun();
+  WaitAsked({a + ",  Line no 1", "hello world", 0, 11, "world hello", 0, 11});
+  app_.Click(Ctl(idcReplace));
+  WaitAsked({a + ",  Line no 3", "ab cd ef", 0, 5, "cd ab ef", 0, 5});
+  app_.Click(Ctl(idcReplace));
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ(second, ReadBytes(a));
+  std::vector<std::string> lines = app_.Lines();
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), Line(3, B + "world hello" + E)));
+  app_.Click(GetDlgItem(commit, idcCommit));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ(second, ReadBytes(a));
+  EXPECT_FALSE(FileExists(a + ".VextraceBak"));
+
+  ASSERT_NE(nullptr, OpenDialog());
+  StartRun();
+  WaitAsked({a + ",  Line no 1", "world hello", 0, 11, "hello world", 0, 11});
+  Key('O', VxDriver::kAlt);  // this and the rest without asking
+  commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ(first, ReadBytes(a));
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ(second, ReadBytes(a)) << "undone byte for byte";
+  EXPECT_FALSE(FileExists(a + ".VextraceBak"));
+  ASSERT_TRUE(app_.Close());
+}
+
+// An empty match (^) inserts the replacement and removes nothing; Abort in the next file drops
+// that file's changes, the list says so, and the summary counts only what was written.
+TEST_F(ReplaceE2e, LineStartInsertsAndAbortedFileIsNotCounted) {
+  std::string a = tree_->Write("a.txt", "x\r\n\xC3\xA9t\xC3\xA9\n");
+  std::string b = tree_->Write("b.txt", "z\n");
+  Start();
+  Request("^", "*.txt", tree_->Path());
+  app_.SetChecked(idcRegExpr, true);
+  ASSERT_NE(nullptr, OpenDialog());
+  Tick(idcConfirm, true);
+  Tick(idcRollback, true);
+  SetSwapText("# ");
+  StartRun();
+  WaitAsked({a + ",  Line no 1", "x", 0, 0, "# x", 0, 2});
+  app_.Click(Ctl(idcReplace));
+  WaitAsked({a + ",  Line no 2", "\xC3\xA9t\xC3\xA9", 0, 0, "# \xC3\xA9t\xC3\xA9", 0, 2});
+  app_.Click(Ctl(idcReplace));
+  WaitAsked({b + ",  Line no 1", "z", 0, 0, "# z", 0, 2});
+  app_.Click(Ctl(idcAbort));
+  HWND commit = WaitCommitDialog();
+  ASSERT_NE(nullptr, commit);
+  EXPECT_EQ("# x\r\n# \xC3\xA9t\xC3\xA9\n", ReadBytes(a));
+  EXPECT_EQ("z\n", ReadBytes(b));
+  EXPECT_FALSE(FileExists(b + ".VextraceBak"));
+  const std::vector<std::string> lines = app_.Lines();
+  auto has = [&](const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("*** The changes to \"" + b + "\" were dropped (aborted); the file was left as it is ***"));
+  EXPECT_TRUE(has("and 2 substitutions made")) << "the aborted file's replacement is not counted";
+  EXPECT_FALSE(has("and 3 substitutions made"));
+  app_.Click(GetDlgItem(commit, idcUndo));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
+  EXPECT_EQ("x\r\n\xC3\xA9t\xC3\xA9\n", ReadBytes(a));
+  ASSERT_TRUE(app_.Close());
+}
+
 // Stop during a replace run only stops it: the files already changed keep their backups, the
 // commit dialog offers Undo, and Undo brings every file back byte for byte.
 TEST_F(ReplaceE2e, StopDuringAReplaceRunKeepsTheUndo) {

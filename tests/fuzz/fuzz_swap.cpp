@@ -5,10 +5,17 @@
 //
 // Input: byte 0 options, byte 1 answers (bit k: skip the k-th match when asking), then the
 // search text up to the first 0x0A, the replacement up to the next 0x0A, then the file's bytes.
+//
+// Regex mode (option bit 0x08): byte 1 picks a pattern from a table instead, the search text
+// is ignored, every question is answered yes, and the reference is GNU sed 's/RE/REPL/g' run
+// on the lines as the engine reads them (empty matches, anchors, word boundaries, groups, and
+// replacements that refer to them).
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +78,11 @@ struct Reference {
     return out;
   }
   std::string File(const std::string& s) {
+    return MapLines(s, [this](const std::string& line) { return Line(line); });
+  }
+  // The file with each line's text before any NUL put through fn.
+  template <class Fn>
+  static std::string MapLines(const std::string& s, Fn fn) {
     std::string out;
     size_t p = 0;
     bool afterLF = false;
@@ -87,7 +99,7 @@ struct Reference {
         while (end > p && s[end - 1] == '\r') --end;
       std::string line = s.substr(p, end - p);
       size_t nul = line.find('\0');
-      out += Line(line.substr(0, nul));
+      out += fn(line.substr(0, nul));
       if (nul != std::string::npos) out += line.substr(nul);
       out.append(s, end, stop - end);
       p = stop;
@@ -96,6 +108,98 @@ struct Reference {
     return out;
   }
 };
+
+// Patterns of the regex mode: the program's syntax and the same in sed's BRE.
+struct RegexCase {
+  const char *pattern, *bre;
+  int groups;
+};
+constexpr RegexCase kRegexCases[] = {
+    {"^", "^", 0},       {"$", "$", 0},         {"^$", "^$", 0},     {"x*", "x*", 0},
+    {"o*", "o*", 0},     {"\\b", "\\b", 0},     {"\\<", "\\<", 0},   {"\\>", "\\>", 0},
+    {"a\\|", "a\\|", 0}, {"a+", "a\\+", 0},     {"ab?", "ab\\?", 0},   {"\\(fo\\|x\\)o*", "\\(fo\\|x\\)o*", 1},
+    {"[0-9]+x", "[0-9]\\+x", 0}, {"\\Bo", "\\Bo", 0}, {"[^ ]*", "[^ ]*", 0},
+    {"\\(a\\)\\|\\(x*\\)", "\\(a\\)\\|\\(x*\\)", 2},
+};
+
+// The replacement in sed's form: the program's \& is sed's &, a reference to a group the
+// pattern does not have inserts nothing, any other backslash pair stands for itself, & and /
+// are literal.
+std::string SedReplacement(const std::string& repl, int groups) {
+  std::string out;
+  for (size_t i = 0; i < repl.size(); ++i) {
+    const char c = repl[i];
+    if (c == '\\' && i + 1 < repl.size()) {
+      const char n = repl[++i];
+      if (n == '&') {
+        out += '&';
+      } else if (n >= '1' && n <= '9') {
+        if (n - '0' <= groups) out += std::string("\\") + n;
+      } else if (n == '\\') {
+        out += "\\\\";
+      } else {
+        out += "\\\\";
+        --i;  // the next character as an ordinary one
+      }
+      continue;
+    }
+    if (c == '\\' || c == '&' || c == '/') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// GNU sed over the given line texts (none holds a line feed), one result per line.
+std::vector<std::string> SedLines(const std::string& dir, const RegexCase& rc, const std::string& repl, bool fold,
+                                  const std::vector<std::string>& lines) {
+  const std::string script = dir + "/s.sed", input = dir + "/in.txt";
+  std::string cmd = std::string("s/") + rc.bre + "/" + SedReplacement(repl, rc.groups) + (fold ? "/gI\n" : "/g\n");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{script, cmd}, {input, text}}) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) Fail("cannot write sed's input");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) Fail("no pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFd[1], 1);
+    close(pipeFd[0]);
+    close(pipeFd[1]);
+    setenv("LC_ALL", "C", 1);
+    execlp("sed", "sed", "-f", script.c_str(), input.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFd[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  // The fuzzer's timer interrupts system calls: go on after EINTR.
+  while ((n = read(pipeFd[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
+  close(pipeFd[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) Fail("sed was lost");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "sed script: %s\nstatus %d\n", cmd.c_str(), status);
+    Fail("sed failed");
+  }
+  unlink(script.c_str());
+  unlink(input.c_str());
+  std::vector<std::string> result;
+  size_t p = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    size_t nl = out.find('\n', p);
+    if (nl == std::string::npos) Fail("sed gave fewer lines");
+    result.push_back(out.substr(p, nl - p));
+    p = nl + 1;
+  }
+  return result;
+}
 
 // Answers from the bit pattern: the k-th question of the file skips when bit k is set.
 class FuzzSwap : public TTextSwap {
@@ -161,7 +265,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_dir = MakeWorkDir();
     std::atexit([] { rmdir(g_dir.c_str()); });  // empty between inputs
   }
-  const uint32_t opt = (data[0] & (soIgnoreCase | soWholeWord | soNamesOnly)) | soNoTextCheck |
+  const bool regex = (data[0] & soNamesOnly) != 0;
+  const RegexCase& rc = kRegexCases[data[1] % (sizeof kRegexCases / sizeof kRegexCases[0])];
+  const uint32_t opt = (data[0] & (regex ? soIgnoreCase : soIgnoreCase | soWholeWord)) | soNoTextCheck |
+                       (regex ? soRegExpr : 0) |
                        ((data[0] & 0x40) ? soConfirmSwap : 0) | ((data[0] & 0x80) ? soShowSwaps : 0) |
                        ((data[0] & 0x20) ? soKeepBackups : 0);
   const char* rest = reinterpret_cast<const char*>(data + 2);
@@ -171,6 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* sep2 = static_cast<const char*>(std::memchr(sep1 + 1, '\n', static_cast<size_t>(end - sep1 - 1)));
   if (!sep2) return 0;
   std::string key(rest, sep1), repl(sep1 + 1, sep2), content(sep2 + 1, end);
+  if (regex) key = rc.pattern;
   if (key.empty() || key.size() > 24 || key.find('\0') != std::string::npos || repl.find('\0') != std::string::npos)
     return 0;
 
@@ -180,13 +288,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(content.data(), 1, content.size(), f);
   std::fclose(f);
 
-  Reference ref{key, repl, opt, data[1]};
-  const std::string want = ref.File(content);
+  Reference ref{key, repl, opt, static_cast<uint8_t>(regex ? 0 : data[1])};
+  std::string want;
+  if (regex) {
+    std::vector<std::string> texts;
+    Reference::MapLines(content, [&](const std::string& line) { return texts.push_back(line), line; });
+    const std::vector<std::string> swapped = SedLines(g_dir, rc, repl, (opt & soIgnoreCase) != 0, texts);
+    size_t k = 0;
+    want = Reference::MapLines(content, [&](const std::string&) { return swapped[k++]; });
+  } else {
+    want = ref.File(content);
+  }
   {
     FuzzSwap swap(key.c_str(), repl.c_str(), opt);
-    swap.skips = data[1];
+    swap.skips = ref.skips;
     int swaps = swap.SeekFile(path.c_str());
-    if (swaps != ref.accepted) Fail("replacement count disagrees with the reference");
+    if (regex ? want != content && swaps <= 0 : swaps != ref.accepted)
+      Fail("replacement count disagrees with the reference");
   }
   if (ReadAll(path) != want) Fail("rewritten file differs from the reference");
   std::vector<std::string> names = Names(g_dir);

@@ -18,6 +18,7 @@ struct RunTree {
   ScratchDir dir;
   std::string top, sub, other;
   std::vector<std::pair<std::string, std::string>> changed;  // path, previous content
+  std::vector<std::string> rewritten;                        // their content after the run
   RecordingSwap swap{"foo", "bar", soKeepBackups};
   RunTree() {
     top = dir / "top";
@@ -26,6 +27,7 @@ struct RunTree {
     for (const std::string& d : {top, sub, other}) CreateDirectoryA(d.c_str(), nullptr);
     changed = {{top + "\\a.c", "foo\r\nx\n"}, {top + "\\b.txt", "\xE9 foo\0 foo"}, {sub + "\\c.h", "foo"}};
     changed[1].second = std::string("\xE9 foo\0 foo", 10);
+    rewritten = {"bar\r\nx\n", std::string("\xE9 bar\0 foo", 10), "bar"};
     for (auto& f : changed) WriteBytes(f.first, f.second);
     WriteBytes(top + "\\none.txt", "nothing\n");
     WriteBytes(top + "\\keep.bak", "foo\n");
@@ -48,7 +50,8 @@ TEST(Backups, CommitAndRollback) {
       const bool done = c.subDirs || !inSub;
       EXPECT_EQ(!done, t.HasBackup(f.first)) << f.first;
       const bool restored = done && !c.commit;
-      EXPECT_EQ(restored, ReadBytes(f.first) == f.second) << f.first;
+      const size_t i = static_cast<size_t>(&f - &t.changed[0]);
+      EXPECT_EQ(restored ? f.second : t.rewritten[i], ReadBytes(f.first)) << f.first;
     }
     EXPECT_EQ("nothing\n", ReadBytes(t.top + "\\none.txt"));
     EXPECT_EQ("foo\n", ReadBytes(t.top + "\\keep.bak"));
@@ -79,6 +82,9 @@ TEST(Backups, SplitStartList) {
   for (const Case& c : cases) EXPECT_EQ(c.dirs, TTextSwap::SplitStartList(c.text.c_str())) << c.text;
 }
 
+// A missing file: rollback gives its name back to the backup; commit keeps the backup, which
+// may be the only copy of the text (a file left under its backup name by an earlier failure),
+// reports it and counts it.
 TEST(Backups, ReadOnlyBackupsAndAMissingFile) {
   for (bool commit : {true, false}) {
     SCOPED_TRACE(commit ? "commit" : "rollback");
@@ -87,23 +93,59 @@ TEST(Backups, ReadOnlyBackupsAndAMissingFile) {
     const std::string& b = t.changed[1].first;
     SetFileAttributesA((a + ".VextraceBak").c_str(), FILE_ATTRIBUTE_READONLY);
     DeleteFileA(b.c_str());
-    EXPECT_EQ(0, t.swap.ProcessBackups(t.top.c_str(), commit, true));
+    MsgBoxRecorder boxes;
+    EXPECT_EQ(commit ? 1 : 0, t.swap.ProcessBackups(t.top.c_str(), commit, true));
     EXPECT_FALSE(t.HasBackup(a));
     if (!commit) {
       EXPECT_EQ(t.changed[0].second, ReadBytes(a));
       EXPECT_EQ(0u, GetFileAttributesA(a.c_str()) & FILE_ATTRIBUTE_READONLY) << "restored file is writable";
       EXPECT_EQ(t.changed[1].second, ReadBytes(b)) << "the backup takes the deleted file's name";
+      EXPECT_TRUE(boxes.boxes.empty());
+    } else {
+      EXPECT_EQ(t.changed[1].second, ReadBytes(b + ".VextraceBak")) << "kept";
+      EXPECT_FALSE(Exists(b));
+      ASSERT_EQ(1u, boxes.boxes.size());
+      EXPECT_EQ("The backup file \"" + b + ".VextraceBak\" was kept: the file \"" + b + "\" is missing",
+                boxes.boxes[0].text.substr(0, boxes.boxes[0].text.find('\n')));
     }
   }
 }
 
-TEST(Backups, HiddenBackupIsLeftAlone) {
+// Hidden, system and read-only files are changed like any other; their backups carry the same
+// attributes, and undo and commit find them.
+TEST(Backups, HiddenAndSystemFilesChangedAndUndone) {
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "undo");
+    RunTree t;
+    const std::string hidden = t.top + "\\h.txt", system = t.sub + "\\s.txt";
+    WriteBytes(hidden, "a foo\n");
+    WriteBytes(system, "foo b\n");
+    SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesA(system.c_str(), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(1, t.swap.SeekFile(hidden.c_str()));
+    EXPECT_EQ(1, t.swap.SeekFile(system.c_str()));
+    SetFileAttributesA((t.changed[0].first + ".VextraceBak").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    EXPECT_NE(0u, GetFileAttributesA((hidden + ".VextraceBak").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(0, t.swap.ProcessBackups(t.top.c_str(), commit, true));
+    for (const std::string& f : {hidden, system, t.changed[0].first}) EXPECT_FALSE(t.HasBackup(f)) << f;
+    EXPECT_EQ(commit ? "a bar\n" : "a foo\n", ReadBytes(hidden));
+    EXPECT_EQ(commit ? "bar b\n" : "foo b\n", ReadBytes(system));
+    EXPECT_EQ(commit ? t.rewritten[0] : t.changed[0].second, ReadBytes(t.changed[0].first));
+  }
+}
+
+// Undo checks each restore: a rename that reports success but leaves the backup is counted.
+TEST(Backups, UndoChecksEveryRestore) {
   RunTree t;
+  MsgBoxRecorder boxes;
+  IoPatch patch;
+  SwapIo.Replace = [](const char*, const char*) { return true; };
+  EXPECT_EQ(3, t.swap.ProcessBackups(t.top.c_str(), false, true));
+  ASSERT_EQ(3u, boxes.boxes.size());
   const std::string& a = t.changed[0].first;
-  SetFileAttributesA((a + ".VextraceBak").c_str(), FILE_ATTRIBUTE_HIDDEN);
-  EXPECT_EQ(0, t.swap.ProcessBackups(t.top.c_str(), false, true));
-  EXPECT_TRUE(t.HasBackup(a));
-  EXPECT_EQ("bar\r\nx\n", ReadBytes(a));
+  EXPECT_NE(std::string::npos,
+            boxes.boxes[0].text.find("The backup file \"" + a + ".VextraceBak\" could not be restored as \"" + a + "\""));
+  for (auto& f : t.changed) EXPECT_TRUE(t.HasBackup(f.first));
 }
 
 bool RefuseAttributes(const char*, unsigned long) {

@@ -5,6 +5,7 @@
 # Usage: sed_agree.sh <vxbench.exe> <wine-run.sh>
 set -euo pipefail
 exe=$1; winerun=$2
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 vx() { "$winerun" "$exe" "$@" 2>&1 | tr -d '\r'; }
@@ -69,4 +70,56 @@ check longer "" 's/foo/<replaced text>/g' foo "<replaced text>"
 check icase "-i" 's/foo/bar/gI' foo bar
 check word "-w" 's/\bfoo\b/W/g' foo W
 check regex "-x" 's/b[0-9][0-9]*x/R/g' 'b[0-9]+x' R
+
+# Regex replacements with empty matches and groups, compared line by line (sed_lines.py):
+# the pattern in the program's syntax, the same in sed's BRE (+ and ? written \+ and \?).
+# In the UTF-8 file an empty match is never taken between the bytes of one character, where
+# sed takes one (sed_lines.py takes those out of sed's result).
+make_regex_files() {
+  local d=$1
+  mkdir -p "$d"
+  printf 'foo bar\nbaaac abc\n\n  indented xx\nlast' > "$d/lf.txt"
+  printf 'foo bar\r\n\r\nabc  x\r\nxox oo\r\n' > "$d/crlf.txt"
+  printf 'foo\r\nab\nfoo\rbar\r\r\nxx\n\r\rfoo\n\r' > "$d/mixed.txt"
+  printf 'caf\xc3\xa9 foo\n\xc3\xa9t\xc3\xa9 x\n\xe2\x82\xacoo\xc3\xa9\n' > "$d/utf8.txt"
+}
+# <name> <pattern> <sed BRE> <replacement> [<sed's replacement> [ascii]]: the replacement in
+# sed's form where it differs (the program's \& is sed's &); "ascii" leaves out the UTF-8 file
+# (word boundaries next to non-ASCII letters are read as bytes by the program, as characters
+# by sed).
+rcheck() {
+  local name=$1 pat=$2 bre=$3 repl=$4 srepl=${5:-$4} only=${6:-} d=$work/$1 f loc bad=0
+  make_regex_files "$d"
+  [ "$only" = ascii ] && rm "$d/utf8.txt"
+  cp -r "$d" "$work/orig"
+  vx -r "$repl" -x "$pat" "$(win "$d")" > "$work/out"
+  for f in "$work/orig"/*; do
+    loc=C; [ "$(basename "$f")" = utf8.txt ] && loc=C.UTF-8
+    python3 "$here/sed_lines.py" "$loc" "s/$bre/$srepl/g" "$f" "$repl" > "$work/want"
+    if ! cmp -s "$work/want" "$d/$(basename "$f")"; then
+      echo "MISMATCH $name: $(basename "$f") $(cmp "$work/want" "$d/$(basename "$f")" 2>&1 | sed -n 1p)"
+      bad=1
+    fi
+  done
+  rm -rf "$work/orig"
+  [ $bad = 0 ] && echo "ok $name: $(cat "$work/out")" || status=1
+}
+rcheck line-start '^' '^' '# '
+rcheck line-end '$' '$' ';'
+rcheck empty-line '^$' '^$' 'E'
+rcheck star-x 'x*' 'x*' '-'
+rcheck star-o 'o*' 'o*' '0'
+rcheck plus-a 'a+' 'a\+' 'A'
+rcheck opt-b 'ab?' 'ab\?' '_'
+rcheck boundary '\b' '\b' '|' '|' ascii
+rcheck alt-empty 'a\|' 'a\|' '<>'
+rcheck group '\(fo\|x\)o*' '\(fo\|x\)o*' 'G'
+# Replacements that refer to the match: groups swapped, the whole match, a backslash, a group
+# that did not take part, empty groups.
+rcheck swap-groups '\([a-z]+\) \([a-z]+\)' '\([a-z]\+\) \([a-z]\+\)' '\2 \1'
+rcheck whole-match 'o+' 'o\+' '[\&]' '[&]'
+rcheck backslash 'a' 'a' '\\' '\\'
+rcheck unused-group '\(a\)\|\(x\)' '\(a\)\|\(x\)' '<\1|\2>'
+rcheck empty-group '\(x*\)\(o*\)' '\(x*\)\(o*\)' '\2\1.' '\2\1.' ascii
+rcheck literal-amp 'b' 'b' '&' '\&'
 exit $status

@@ -46,6 +46,15 @@ bool RefuseMoveOfTemp(const char* from, const char* to) {
   SetLastError(ERROR_ACCESS_DENIED);
   return false;
 }
+bool RefuseReplaceByTemp(const char* from, const char* to) {
+  if (!IsTemp(from)) return kSystemSwapIo.Replace(from, to);
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return false;
+}
+bool NoLinks(const char*, const char*) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
 long long FailRead(int, void*, size_t) {
   SetLastError(ERROR_READ_FAULT);
   return -1;
@@ -87,7 +96,8 @@ TEST(SwapFaults, FileStaysByteIdentical) {
          return "Could not create a backup of the file \"" + p + "\".  Tried to create backup file \"" + p +
                 ".VextraceBak\"";
        }},
-      {"temporary file cannot take the file's name", [](TSwapIo& io) { io.Move = RefuseMoveOfTemp; }, "x\nfoo", false,
+      {"temporary file cannot take the file's name",
+       [](TSwapIo& io) { io.Move = RefuseMoveOfTemp, io.Replace = RefuseReplaceByTemp; }, "x\nfoo", false,
        [](const std::string& p, const std::string& d) {
          return "Could not rename the temporary file \"" + d +
                 "\\_MF__vv_._0_\" containing the text substitutions to the original filename \"" + p + "\"";
@@ -135,6 +145,7 @@ TEST(SwapFaults, FailedRestoreNamesTheBackup) {
   MsgBoxRecorder boxes;
   {
     IoPatch patch;
+    SwapIo.Link = NoLinks;
     SwapIo.Move = [](const char* from, const char* to) {
       if (IsTemp(from) || std::strstr(from, ".VextraceBak")) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -149,6 +160,109 @@ TEST(SwapFaults, FailedRestoreNamesTheBackup) {
   EXPECT_EQ(second, boxes.boxes[1].text.substr(0, second.size()));
   EXPECT_EQ("foo\n", ReadBytes(path + ".VextraceBak"));
   EXPECT_EQ((std::vector<std::string>{"f.txt.VextraceBak"}), dir.List()) << "no temporary file left";
+  EXPECT_EQ((std::vector<std::string>{"notice: *** The changes to \"" + path + "\" were dropped; its content is kept in \"" +
+                                      path + ".VextraceBak\" ***"}),
+            swap.reports);
+  EXPECT_EQ(0, swap.RunSwaps);
+}
+
+// The final step of the swap refused (a virus scanner or another program holding the file),
+// with and without hard links, and the fallback's second rename refused too: the original is
+// under its own name afterwards, nothing else is left, nothing is counted, and the list says
+// the changes were dropped.
+TEST(SwapFaults, FailedFinalRenameKeepsTheOriginalInPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(TSwapIo&)> patch;
+    size_t boxes;
+  };
+  const std::vector<Case> cases = {
+      {"replace refused, rename refused", [](TSwapIo& io) { io.Replace = RefuseReplaceByTemp, io.Move = RefuseMoveOfTemp; }, 1},
+      {"no links, rename refused", [](TSwapIo& io) { io.Link = NoLinks, io.Move = RefuseMoveOfTemp; }, 1},
+      {"replace refused, rename works", [](TSwapIo& io) { io.Replace = RefuseReplaceByTemp; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir / "f.txt";
+    WriteBytes(path, "a foo\r\nfoo");
+    RecordingSwap swap("foo", "bar", soKeepBackups | soShowSwaps);
+    MsgBoxRecorder boxes;
+    {
+      IoPatch patch;
+      c.patch(SwapIo);
+      EXPECT_EQ(c.boxes ? 0 : 2, swap.SeekFile(path.c_str()));
+    }
+    EXPECT_EQ(c.boxes, boxes.boxes.size());
+    if (c.boxes) {
+      EXPECT_EQ("a foo\r\nfoo", ReadBytes(path));
+      EXPECT_EQ(std::vector<std::string>{"f.txt"}, dir.List());
+      EXPECT_EQ(0, swap.RunSwaps);
+      ASSERT_EQ(3u, swap.reports.size());
+      EXPECT_EQ("notice: *** The changes to \"" + path + "\" were dropped (it could not be rewritten); the file was left as it is ***",
+                swap.reports[2]);
+    } else {
+      EXPECT_EQ("a bar\r\nbar", ReadBytes(path));
+      EXPECT_EQ("a foo\r\nfoo", ReadBytes(path + ".VextraceBak"));
+      EXPECT_EQ(2, swap.RunSwaps);
+    }
+  }
+}
+
+// A file whose name differs from another's only in case (Wine allows both on a Linux file
+// system): the replace changes the file itself and never its twin; undo and the commit of a
+// backup whose file is gone leave the twin alone and keep the backup.
+TEST(SwapFaults, CaseTwins) {
+  ScratchDir dir;
+  const std::string lower = dir / "twin.txt", upper = dir / "TWIN.txt";
+  // Wine looks names up without regard to case unless given the Unix path itself.
+  using ToUnix = char*(CDECL*)(const WCHAR*);
+  auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) GTEST_SKIP() << "not under Wine";
+  std::wstring wide(dir.path.begin(), dir.path.end());
+  char* unixDir = toUnix(wide.c_str());
+  ASSERT_NE(nullptr, unixDir);
+  const std::string unixPath = unixDir;
+  HeapFree(GetProcessHeap(), 0, unixDir);
+  auto create = [&](const std::string& path, const std::string& bytes) {
+    std::string nt = "\\\\?\\unix" + unixPath + "/" + path.substr(dir.path.size() + 1);
+    HANDLE h = CreateFileW(std::wstring(nt.begin(), nt.end()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(h);
+    return true;
+  };
+  ASSERT_TRUE(create(lower, "lower foo\n"));
+  ASSERT_TRUE(create(upper, "UPPER foo\n"));
+  ASSERT_EQ((std::vector<std::string>{"TWIN.txt", "twin.txt"}), dir.List());
+  RecordingSwap swap("lower foo", "changed", soKeepBackups);
+  MsgBoxRecorder boxes;
+  EXPECT_EQ(1, swap.SeekFile(lower.c_str()));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ((std::vector<std::string>{"TWIN.txt", "twin.txt", "twin.txt.VextraceBak"}), dir.List());
+  EXPECT_EQ("changed\n", ReadBytes(lower));
+  EXPECT_EQ("UPPER foo\n", ReadBytes(upper));
+  EXPECT_EQ(0, swap.ProcessBackups(dir.path.c_str(), false, false)) << "undo with the file in place";
+  EXPECT_EQ((std::vector<std::string>{"TWIN.txt", "twin.txt"}), dir.List());
+  EXPECT_EQ("lower foo\n", ReadBytes(lower));
+  EXPECT_EQ("UPPER foo\n", ReadBytes(upper));
+
+  // Changed again, then the changed file is deleted: only the twin answers to its name.
+  EXPECT_EQ(1, swap.SeekFile(lower.c_str()));
+  ASSERT_TRUE(DeleteFileA(lower.c_str()));
+  ASSERT_EQ((std::vector<std::string>{"TWIN.txt", "twin.txt.VextraceBak"}), dir.List());
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "commit" : "undo");
+    boxes.boxes.clear();
+    EXPECT_EQ(1, swap.ProcessBackups(dir.path.c_str(), commit, false));
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("The backup file \"" + lower + ".VextraceBak\" was kept: a file whose name differs from \"" + lower +
+                  "\" only in case is in its place",
+              boxes.boxes[0].text.substr(0, boxes.boxes[0].text.find('\n')));
+    EXPECT_EQ((std::vector<std::string>{"TWIN.txt", "twin.txt.VextraceBak"}), dir.List());
+    EXPECT_EQ("UPPER foo\n", ReadBytes(upper));
+  }
 }
 
 }  // namespace

@@ -361,6 +361,175 @@ TEST(TextSwap, SwappedFileKeepsAttributes) {
   }
 }
 
+// Another program rewrites the file while a question waits: the file is left as that program
+// wrote it, nothing is counted, and the list says why. Same size with other bytes at a
+// match, another size, and the same bytes with a new last-write time.
+TEST(TextSwap, FileChangedDuringTheRun) {
+  struct Case {
+    const char* what;
+    std::string now;
+    WORD year;  // of the new last-write time (2001: as read)
+  };
+  const std::string before = "USER FOO\nTHIS FOO NE\n";
+  for (const Case& c : std::vector<Case>{{"other bytes at a match, same size and time", "USER FOX\nTHIS FOO NE\n", 2001},
+                                         {"other size", "USER FOO\nTHIS FOO NE\nmore\n", 2002},
+                                         {"only touched", before, 2002}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir / "f.txt";
+    WriteBytes(path, before);
+    SetStamp(path, 2001);
+    RecordingSwap swap("FOO", "BAR", soConfirmSwap | soKeepBackups);
+    swap.answers = {saReplace, saReplace};
+    bool done = false;
+    swap.onReport = [&] {
+      if (done) return;
+      done = true;
+      WriteBytes(path, c.now);
+      SetStamp(path, c.year);
+    };
+    EXPECT_EQ(0, swap.SeekFile(path.c_str()));
+    EXPECT_EQ(c.now, ReadBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"f.txt"}, dir.List());
+    EXPECT_EQ(0, swap.RunSwaps);
+    ASSERT_FALSE(swap.reports.empty());
+    EXPECT_EQ("notice: *** The changes to \"" + path +
+                  "\" were dropped (it was changed by another program during the run); the file was left as it is ***",
+              swap.reports.back());
+  }
+}
+
+// A file whose backup path would be over the system's limit (which the backup search and
+// the calls that delete or restore a backup keep to) is refused before anything is asked.
+TEST(TextSwap, BackupPathOverTheLimit) {
+  ScratchDir dir;
+  std::string folder = dir.path;
+  while (folder.size() < 200) {
+    folder += "\\deep_folder_name";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  const std::string path = folder + "\\" + std::string(258 - folder.size(), 'n');  // 258 characters, backup 270
+  WriteBytes(path, "foo\n");
+  ASSERT_EQ("foo\n", ReadBytes(path));
+  for (uint32_t keep : {static_cast<uint32_t>(soKeepBackups), 0u}) {
+    SCOPED_TRACE(keep ? "backups kept" : "backups deleted");
+    RecordingSwap swap("foo", "bar", keep | soConfirmSwap);
+    EXPECT_EQ(0, swap.SeekFile(path.c_str()));
+    EXPECT_TRUE(swap.questions.empty());
+    EXPECT_EQ(std::vector<std::string>{"notice: *** The backup of \"" + path +
+                                       "\" would have a path over the system's limit; the file was left unchanged ***"},
+              swap.reports);
+    EXPECT_EQ("foo\n", ReadBytes(path));
+    EXPECT_EQ(std::vector<std::string>{std::string(258 - folder.size(), 'n')}, dir.List(folder.substr(dir.path.size() + 1)));
+  }
+}
+
+// The run's count holds only replacements of files that were swapped in: Abort at the first
+// question, a stop part way through a file, a refused file and a failed swap count nothing,
+// and each says, after the file's changed lines, that its changes were dropped.
+TEST(TextSwap, CountsOnlyWhatWasWritten) {
+  struct Case {
+    const char* what;
+    std::deque<TSwapAnswer> answers;
+    bool stop, readOnly;
+    const char* why;  // null: no notice
+  };
+  const std::vector<Case> cases = {
+      {"abort at the first question", {saAbort}, false, false, "aborted"},
+      {"abort later", {saReplace, saReplace, saAbort}, false, false, "aborted"},
+      {"stop part way", {}, true, false, "the run was stopped"},
+      {"read-only", {}, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteBytes(dir / "done.txt", "foo\n");
+    const std::string path = dir / "b.txt", before = "foo 1\nfoo 2\nfoo foo 3\n";
+    WriteBytes(path, before);
+    if (c.readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    RecordingSwap swap("foo", "bar", soConfirmSwap | soShowSwaps);
+    EXPECT_EQ(1, swap.SeekFile((dir / "done.txt").c_str()));
+    swap.reports.clear();
+    swap.answers = c.answers;
+    int shown = 0;
+    if (c.stop) swap.onReport = [&] { swap.Abort = ++shown == 2; };
+    EXPECT_EQ(0, swap.SeekFile(path.c_str()));
+    EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(1, swap.RunSwaps);
+    if (c.why) {
+      ASSERT_FALSE(swap.reports.empty());
+      EXPECT_EQ("notice: *** The changes to \"" + path + "\" were dropped (" + c.why + "); the file was left as it is ***",
+                swap.reports.back());
+    }
+  }
+}
+
+// A line too long to be held with its markers (over 2 GiB; here a limit made small) fails the
+// file with a notice: never replaced in part, never passed over in silence.
+TEST(TextSwap, LineOverTheLimitRefusesTheFile) {
+  struct LimitedSwap : RecordingSwap {
+    LimitedSwap(const char* key, uint32_t options) : RecordingSwap(key, "X", options) { LineLimit = 50; }
+  };
+  struct Case {
+    const char* what;
+    const char* key;
+    uint32_t options;
+    std::string line;  // line 2
+    long long bytes;   // shown in the notice
+  };
+  const std::vector<Case> cases = {
+      {"long line", "foo", 0, std::string(60, 'y') + "foo", 63},
+      {"long line, regex", "fo+", soRegExpr, "foo" + std::string(60, 'y'), 63},
+      {"markers over the limit", "a", 0, std::string(20, 'a'), 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string path = dir / "f.txt", before = "foo a\n" + c.line + "\nfoo a\n";
+    WriteBytes(path, before);
+    LimitedSwap swap(c.key, c.options | soShowSwaps);
+    EXPECT_EQ(0, swap.SeekFile(path.c_str()));
+    EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"f.txt"}, dir.List());
+    EXPECT_EQ(0, swap.RunSwaps);
+    ASSERT_EQ(3u, swap.reports.size());
+    EXPECT_EQ("notice: *** Line 2 of \"" + path + "\" is too long to be handled whole (" + std::to_string(c.bytes) +
+                  " bytes); the file was skipped ***",
+              swap.reports[1]);
+  }
+}
+
+// Regex mode: \& is the match, \1-\9 its groups (nothing for a group that did not take part),
+// \\ a backslash, other pairs and & stay as written; the question shows the expansion. A plain
+// replacement stays literal.
+TEST(TextSwap, ReplacementReferringToTheMatch) {
+  struct Case {
+    const char *key, *repl;
+    uint32_t options;
+    std::string before, after, firstSwap;  // firstSwap: the first question's new line from its replacement on
+  };
+  const std::vector<Case> cases = {
+      {"\\([a-z]+\\)=\\([0-9]*\\)", "\\2=\\1", soRegExpr, "ab=12 x=\r\n", "12=ab =x\r\n", "[12=ab] x="},
+      {"o+", "<\\&>", soRegExpr, "foo\n", "f<oo>\n", "[<oo>]"},
+      {"a", "\\\\\\n\\q&", soRegExpr, "a\n", "\\\\n\\q&\n", "[\\\\n\\q&]"},
+      {"\\(a\\)\\|b", "[\\1]", soRegExpr, "ab\n", "[a][]\n", "[[a]]b"},
+      {"x*", "<\\&>", soRegExpr, "ab", "<>a<>b<>", "[<>]ab"},
+      {"a", "\\1\\&\\\\", 0, "a\n", "\\1\\&\\\\\n", "[\\1\\&\\\\]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " -> " + c.repl);
+    ScratchDir dir;
+    const std::string path = dir / "f.txt";
+    WriteBytes(path, c.before);
+    RecordingSwap swap(c.key, c.repl, c.options | soConfirmSwap);
+    EXPECT_LT(0, swap.SeekFile(path.c_str()));
+    EXPECT_EQ(c.after, ReadBytes(path));
+    ASSERT_FALSE(swap.questions.empty());
+    const std::string& q = swap.questions[0];
+    EXPECT_EQ(c.firstSwap, q.substr(q.find(" | ") + 3));
+  }
+}
+
 TEST(TextSwap, SwapStringIsACopy) {
   RecordingSwap swap("foo", "first", 0);
   char text[] = "second";
