@@ -3,6 +3,7 @@
 #include "EditorOpen.h"
 
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <cctype>
 #include <cstdio>
@@ -30,6 +31,8 @@ unsigned char g_code = kEditorUnknown;
 char* g_path = nullptr;
 char* g_args = nullptr;
 bool g_argsRead = false;
+char g_override[kPathSize] = "";
+bool g_overrideRead = false;
 
 char* Dup(const char* text) {
   size_t n = std::strlen(text) + 1;
@@ -99,7 +102,7 @@ const char* EditorDllName(int code) { return code >= 0 && code < kEditorCount ? 
 
 unsigned char DefaultEditorCode(bool keyIsOpen) {
   if (g_code < kEditorUnknown) return g_code;
-  if (!keyIsOpen && !OpenSettingsKey()) return 0;
+  if (!keyIsOpen && !OpenSettingsKey()) return 1;  // no settings yet: the built-in editor
   short code = GetRegValueVBInteger(kRegDefaultEditor, 1);
   g_code = code >= 0 && code < kEditorCount ? static_cast<unsigned char>(code) : 0;
   if (!keyIsOpen) _CloseCurrentKey(-1);
@@ -172,6 +175,29 @@ void SetCachedAlternateArgs(const char* args) {
   Replace(g_args, args ? args : "");
 }
 
+const char* EditorPluginOverride() {
+  if (!g_overrideRead) {
+    g_overrideRead = true;
+    g_override[0] = '\0';
+    if (OpenSettingsKey()) _GetRegValueText(kRegEditorPlugin, g_override, kPathSize, "");
+    _CloseCurrentKey(-1);
+  }
+  return g_override;
+}
+
+void SetEditorPluginOverride(const char* dll) {
+  if (std::strcmp(EditorPluginOverride(), dll) == 0) return;
+  if (OpenSettingsKey(kRegKeyAllAccess)) SetRegText(kRegEditorPlugin, dll);
+  _CloseCurrentKey(0);
+  std::strncpy(g_override, dll, kPathSize - 1);
+  g_override[kPathSize - 1] = '\0';
+}
+
+void ForgetLoadedEditor() {
+  PluginLoaded = false;
+  LoadedEditor = kEditorUnknown;
+}
+
 int BuildEditorCommand(char* out, int cap, const char* editor, const char* file, const char* args, int line,
                        int column) {
   out[0] = '\0';
@@ -219,32 +245,84 @@ bool RunAlternateEditor(const char* file, int line, int column) {
   return true;
 }
 
+namespace {
+
+// The file's type has an "edit" verb (a type without one is never handed to the shell: its
+// default action may run it).
+bool HasEditVerb(const char* file) {
+  const char* ext = PathFindExtensionA(file);
+  if (!ext || !*ext) return false;
+  DWORD n = 0;
+  HRESULT r = AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, ext, "edit", nullptr, &n);
+  return (r == S_OK || r == S_FALSE) && n > 1;
+}
+
+bool ShellEdit(HWND window, const char* file) {
+  HINSTANCE r = ShellExecuteA(window, "edit", file, nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+}  // namespace
+
+// No editor chosen: the file type's own editor where it has one, else the built-in editor. A
+// file is never "open"ed: for scripts and programs that runs them.
 bool OpenInEditor(HWND window, const char* file, const char* key, unsigned options, int line, int column,
                   int length) {
   unsigned char code = DefaultEditorCode(false);
-  if (code == 0) {
-    HINSTANCE r = ShellExecuteA(window, nullptr, file, nullptr, nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(r) <= 32) {
-      ReportSysError("Cannot perform a default action on the file \"%s\"", file);
-      return false;
-    }
-    return true;
-  }
+  if (code == 0 && HasEditVerb(file) && ShellEdit(window, file)) return true;
   if (code == kEditorOther) return RunAlternateEditor(file, line, column);
   return OpenThroughPlugin(window, code, file, key, options, line, column, length);
 }
 
 namespace {
 
+// The built-in editor's DLL: under its own name while another editor is chosen.
+const char* BuiltinDll() {
+  char path[kPathSize];
+  return PluginPath(kDlls[1], path) && FileExists(path) ? kDlls[1] : kPluginDllName;
+}
+
+// The DLL that serves a code: for no editor the built-in editor's; else the chosen editor's
+// under its own name when it could not be renamed, or VXEditor.dll.
+const char* DllFor(unsigned char code) {
+  if (code == 0) return BuiltinDll();
+  const char* own = EditorPluginOverride();
+  char path[kPathSize];
+  return *own && PluginPath(own, path) && FileExists(path) ? own : kPluginDllName;
+}
+
+// The plug-in could not be had: the system's reason, or the export it lacks.
+void ReportBrokenPlugin(unsigned char code) {
+  char path[kPathSize];
+  PluginPath(PluginDllName(), path);
+  if (*MissingPluginExport())
+    ReportError("The editor DLL (%s) for %s is not an editor plug-in of %s: it has no export %s", path,
+                EditorName(code), kEdProduct, MissingPluginExport());
+  else
+    ReportSysError("Cannot load the editor DLL (%s) for %s", path, EditorName(code));
+}
+
 bool FirstPluginLoad(unsigned char code) {
-  LoadedEditor = code;
+  UsePluginDll(DllFor(code));
+  if (code == 0) code = 1;  // no editor chosen: the built-in one serves
   if (!PluginFileExists()) {
     ReportError("%s cannot find the DLL (%s) for its current associated editor (%s). Without the DLL, it cannot "
                 "open this file\nYou should quit %s now and move the required DLL into the %s directory",
-                kEdProduct, kPluginDllName, EditorName(code), kEdProduct, kEdProduct);
+                kEdProduct, PluginDllName(), EditorName(code), kEdProduct, kEdProduct);
     return false;
   }
-  if (!EdInit(&vx::Application(), &ShowHelpTopic)) return false;
+  if (!PluginModule()) {
+    ReportBrokenPlugin(code);
+    return false;
+  }
+  if (!EdInit(&vx::Application(), &ShowHelpTopic)) {
+    char path[kPathSize];
+    PluginPath(PluginDllName(), path);
+    ReportError("The editor DLL (%s) could not start %s", path, EditorName(code));
+    FreePlugin();
+    return false;
+  }
+  LoadedEditor = code;
   PluginLoaded = true;
   int served = EdGetDfltEditor();
   if (served != code) {
@@ -254,7 +332,7 @@ bool FirstPluginLoad(unsigned char code) {
                 "editor DLL (%s) is for %s.\nPlease select %s again from the menu option 'Options|Choose text "
                 "editor'\nYou might have overwritten your copy of the %s DLL, in which case you may download it "
                 "again from the %s web site (see menu Help|About)",
-                kEdProduct, EditorName(code), EditorDllName(code), kPluginDllName, servedName, servedName,
+                kEdProduct, EditorName(code), EditorDllName(code), PluginDllName(), servedName, servedName,
                 EditorName(code), kEdMaker);
   }
   return true;
@@ -291,6 +369,8 @@ void ReleaseEditor() {
 
 void EditorResetForTests() {
   g_code = kEditorUnknown;
+  g_overrideRead = false;
+  UsePluginDll(nullptr);
   Replace(g_path, nullptr);
   SetCachedAlternateName(nullptr);
   Replace(g_args, nullptr);

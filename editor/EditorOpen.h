@@ -18,6 +18,9 @@ constexpr const char* kRegAlternateEditor = "Alternate Editor";
 // line), %% a percent sign.
 // Empty or missing: the editor gets the quoted file path alone.
 constexpr const char* kRegAlternateArgs = "AlternateEditorArgs";
+// The chosen editor's plug-in DLL when it could not be renamed to VXEditor.dll in the program's
+// folder (no rights there): it is then loaded under its own name. Empty or missing: VXEditor.dll.
+constexpr const char* kRegEditorPlugin = "EditorPlugin";
 
 constexpr const char* kEdProduct = "Vextrace";
 constexpr const char* kEdMaker = "Marrowfen Pty Ltd";
@@ -38,6 +41,12 @@ void SetCachedEditorCode(unsigned char code);
 void SetCachedEditorPath(const char* path);
 void SetCachedAlternateName(const char* name);
 void SetCachedAlternateArgs(const char* args);
+// The plug-in DLL loaded instead of VXEditor.dll ("" for none), and its change (stored).
+const char* EditorPluginOverride();
+void SetEditorPluginOverride(const char* dll);
+// Forgets the loaded plug-in after the editor selection released it: the next open loads the
+// chosen one.
+void ForgetLoadedEditor();
 
 bool OpenInEditor(HWND window, const char* file, const char* key, unsigned options, int line, int column,
                   int length);

@@ -3,11 +3,15 @@
 
 #include <cstring>
 
+#include "MsgBox.h"
+
 namespace {
 
 char g_folder[kPathSize] = "";
 char g_testFolder[kPathSize] = "";
 HMODULE g_module = nullptr;
+char g_dll[kPathSize] = "VXEditor.dll";
+const char* g_missing = "";
 
 struct Exports {
   TEdInit init;
@@ -17,13 +21,20 @@ struct Exports {
   TEdUnInit unInit;
 } g_ex{};
 
+void* Export(HMODULE m, const char* name) {
+  void* f = reinterpret_cast<void*>(GetProcAddress(m, name));
+  if (!f && !*g_missing) g_missing = name;
+  return f;
+}
+
 bool ResolveExports(HMODULE m) {
-  g_ex.init = reinterpret_cast<TEdInit>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_Init")));
-  g_ex.getDflt = reinterpret_cast<TEdGetDfltEditor>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_GetDfltEditor")));
-  g_ex.find = reinterpret_cast<TEdFindString>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_FindString")));
-  g_ex.canClose = reinterpret_cast<TEdCanClose>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_CanClose")));
-  g_ex.unInit = reinterpret_cast<TEdUnInit>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_UnInit")));
-  return g_ex.init && g_ex.getDflt && g_ex.find && g_ex.canClose && g_ex.unInit;
+  g_missing = "";
+  g_ex.init = reinterpret_cast<TEdInit>(Export(m, "_Ed_Init"));
+  g_ex.getDflt = reinterpret_cast<TEdGetDfltEditor>(Export(m, "_Ed_GetDfltEditor"));
+  g_ex.find = reinterpret_cast<TEdFindString>(Export(m, "_Ed_FindString"));
+  g_ex.canClose = reinterpret_cast<TEdCanClose>(Export(m, "_Ed_CanClose"));
+  g_ex.unInit = reinterpret_cast<TEdUnInit>(Export(m, "_Ed_UnInit"));
+  return !*g_missing;
 }
 
 }  // namespace
@@ -54,9 +65,17 @@ bool PluginPath(const char* dllName, char* out) {
   return true;
 }
 
+void UsePluginDll(const char* dllName) {
+  if (g_module) return;
+  std::strncpy(g_dll, dllName && *dllName ? dllName : kPluginDllName, kPathSize - 1);
+  g_dll[kPathSize - 1] = '\0';
+}
+
+const char* PluginDllName() { return g_dll; }
+
 bool PluginFileExists() {
   char path[kPathSize];
-  if (!PluginPath(kPluginDllName, path)) return false;
+  if (!PluginPath(g_dll, path)) return false;
   DWORD attr = GetFileAttributesA(path);
   return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -64,12 +83,13 @@ bool PluginFileExists() {
 HMODULE PluginModule() {
   if (g_module) return g_module;
   char path[kPathSize];
-  if (!PluginPath(kPluginDllName, path)) {
+  if (!PluginPath(g_dll, path)) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return nullptr;
   }
   // A full path, and the DLL's own folder for what it imports in turn: nothing from the
   // current directory or the search path stands in for it.
+  g_missing = "";
   HMODULE m = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!m) return nullptr;
   if (!ResolveExports(m)) {
@@ -79,10 +99,16 @@ HMODULE PluginModule() {
     return nullptr;
   }
   g_module = m;
+  // The built-in editor asks its questions through the program's own box.
+  using TSetBox = void (*)(VxMsgBoxHook);
+  if (auto setBox = reinterpret_cast<TSetBox>(reinterpret_cast<void*>(GetProcAddress(m, "VxEdSetMessageBox"))))
+    setBox(&VxMessageBox);
   return m;
 }
 
 bool PluginIsLoaded() { return g_module != nullptr; }
+
+const char* MissingPluginExport() { return g_missing; }
 
 bool EdInit(void* application, TShowHelpTopic help) {
   return PluginModule() && g_ex.init(application, help) != 0;

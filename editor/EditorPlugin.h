@@ -35,11 +35,17 @@ typedef void(__cdecl* TEdUnInit)(int);
 const char* PluginFolder();
 // Full path of a DLL of that folder into out (kPathSize bytes). False when it does not fit.
 bool PluginPath(const char* dllName, char* out);
-// Whether VXEditor.dll exists in the plug-in folder.
+// The DLL file of the plug-in folder the calls load: VXEditor.dll unless another is named (the
+// built-in editor's own DLL, or a chosen editor's DLL that could not be renamed). A change
+// takes effect when no module is loaded.
+void UsePluginDll(const char* dllName);
+const char* PluginDllName();
+// Whether that DLL exists in the plug-in folder.
 bool PluginFileExists();
 // The module, loaded by full path on first need; null when absent or without all five exports
-// (the cause is left in GetLastError).
+// (the cause is left in GetLastError; a missing export's name in MissingPluginExport()).
 HMODULE PluginModule();
+const char* MissingPluginExport();
 bool PluginIsLoaded();  // the module is loaded in the process
 
 // The calls; each loads the module first. False/0 when the module cannot be had.

@@ -39,6 +39,27 @@ bool FileExists(const char* path) {
   return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+TPluginRename g_rename = [](const char* from, const char* to) { return MoveFileA(from, to) != 0; };
+
+// A rename refused for lack of rights in the program's folder (Program Files for a normal user).
+bool NoRights(DWORD err) { return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT; }
+
+// The executable of a registered command: the quoted path, or the text up to its last ".exe".
+void ExecutableOfCommand(char* command) {
+  if (command[0] == '"') {
+    char* close = std::strchr(command + 1, '"');
+    size_t n = close ? static_cast<size_t>(close - command - 1) : 0;
+    std::memmove(command, command + 1, n);
+    command[n] = '\0';
+    return;
+  }
+  char* dot = std::strrchr(command, '.');
+  if (dot && std::strncmp(dot, ".exe", 4) == 0)
+    dot[4] = '\0';
+  else
+    command[0] = '\0';
+}
+
 // The file name part of a path in the program's folder, renamed there.
 bool RenameInFolder(const char* from, const char* toName, char* toPath) {
   std::strcpy(toPath, from);
@@ -46,7 +67,7 @@ bool RenameInFolder(const char* from, const char* toName, char* toPath) {
   char* name = slash ? slash + 1 : toPath;
   if (static_cast<size_t>(name - toPath) + std::strlen(toName) + 1 > static_cast<size_t>(kPathSize)) return false;
   std::strcpy(name, toName);
-  return MoveFileA(from, toPath) != 0;
+  return g_rename(from, toPath);
 }
 
 void ReportMissingDll(int code) {
@@ -200,7 +221,9 @@ void TfrmEditorSel::chkEditorSelClick() {
 bool TfrmEditorSel::ChosenDllMissing(int code) {
   const char* dll = EditorDllName(code);
   if (!*dll || code == DefaultEditorCode(false)) return false;
-  return !PluginPath(dll, WorkBuf) || !FileExists(WorkBuf);
+  if (PluginPath(dll, WorkBuf) && FileExists(WorkBuf)) return false;
+  // With a plug-in loaded under its own name, VXEditor.dll may be this one: the swap asks it.
+  return !*EditorPluginOverride() || !PluginPath(kPluginDllName, WorkBuf) || !FileExists(WorkBuf);
 }
 
 void TfrmEditorSel::PathFromRegistry(short root, const char* key, const char* value) {
@@ -249,11 +272,7 @@ void TfrmEditorSel::radgrpEditorsClick() {
       break;
     case 6: {
       PathFromRegistry(kHkeyClassesRoot, "Applications\\TextPad.exe\\shell\\edit\\command", "");
-      char* dot = std::strrchr(WorkBuf, '.');
-      if (dot && std::strncmp(dot, ".exe", 4) == 0)
-        dot[4] = '\0';
-      else
-        WorkBuf[0] = '\0';
+      ExecutableOfCommand(WorkBuf);
       edEditorPath->SetText(WorkBuf);
       break;
     }
@@ -382,58 +401,84 @@ bool TfrmEditorSel::ResolveDllClash(const char* existing, const char* target) {
   return true;
 }
 
+// Closes and frees the loaded plug-in. False (after a report, or when the user keeps unsaved
+// edits) when it must stay.
+bool TfrmEditorSel::ReleasePlugin() {
+  if (PluginLoaded) {
+    if (!EditorCanClose()) return false;
+    EdUnInit();
+  }
+  ForgetLoadedEditor();
+  if (PluginIsLoaded() && !FreePlugin()) {
+    ReportSysError("Cannot free the handle of the current editor DLL (%s). Cannot change the editor till this has "
+                   "been done.",
+                   PluginDllName());
+    return false;
+  }
+  UsePluginDll(kPluginDllName);
+  return true;
+}
+
 // Renames the DLLs in the program's folder: VXEditor.dll back to its editor's name, the chosen
-// editor's DLL to VXEditor.dll. False (after a report) when the dialog must stay open.
-bool TfrmEditorSel::SwapPlugins(unsigned char sel, unsigned char old, bool& mustRestart) {
-  const char* oldDll = EditorDllName(old);
+// editor's DLL to VXEditor.dll. Where the folder may not be changed (no rights), nothing is
+// renamed and the chosen DLL is loaded under its own name. False (after a report) when the
+// dialog must stay open.
+bool TfrmEditorSel::SwapPlugins(unsigned char sel, unsigned char old) {
+  // Loaded under its own name before: VXEditor.dll tells whose it is.
+  const char* oldDll = *EditorPluginOverride() ? "" : EditorDllName(old);
   const char* newDll = EditorDllName(sel);
-  if (_stricmp(oldDll, newDll) == 0) return true;
+  if (!ReleasePlugin()) return false;
   bool renameBack = true, renameNew = *newDll != '\0';
   char newPath[kPathSize] = "", current[kPathSize] = "", target[kPathSize] = "";
+  if (!PluginPath(kPluginDllName, current) || !FileExists(current)) renameBack = false;
+  if (renameBack && !*oldDll) {
+    oldDll = EditorDllName(EdGetDfltEditor());
+    if (!ReleasePlugin()) return false;
+  }
+  if (_stricmp(oldDll, newDll) == 0 || (!*newDll && !renameBack)) {
+    SetEditorPluginOverride("");
+    return true;
+  }
   if (renameNew && (!PluginPath(newDll, newPath) || !FileExists(newPath))) {
     ReportMissingDll(sel);
     return false;
   }
-  if (!PluginPath(kPluginDllName, current) || !FileExists(current)) renameBack = false;
-  if (renameBack && !*oldDll) {
-    // No plug-in editor was the default, yet a VXEditor.dll exists: it tells whose it is.
-    oldDll = EditorDllName(EdGetDfltEditor());
-    if (!PluginLoaded) PluginLoaded = true;
-  }
-  if (PluginLoaded) {
-    if (!EditorCanClose()) return false;
-    EdUnInit();
-    if (PluginIsLoaded() && !FreePlugin()) {
-      ReportSysError("Cannot free the handle of the current editor DLL (%s). Cannot load the %s DLL (%s) till this "
-                     "has been done.",
-                     kPluginDllName, EditorName(sel), newDll);
+  if (renameBack && *oldDll && !RenameInFolder(current, oldDll, target)) {
+    DWORD err = GetLastError();
+    if (NoRights(err)) {
+      SetEditorPluginOverride(newDll);
+      return true;
+    }
+    if (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS) {
+      ReportSysError("Cannot rename current editor DLL (%s) to its original name (%s)", current, target);
       return false;
     }
-    mustRestart = true;
-    PluginLoaded = false;
-  }
-  if (renameBack && *oldDll) {
-    if (!RenameInFolder(current, oldDll, target)) {
-      DWORD err = GetLastError();
-      if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) {
-        if (!ResolveDllClash(current, target)) return false;
-      } else {
-        ReportSysError("Cannot rename current editor DLL (%s) to its original name (%s)", current, target);
-        return false;
-      }
-    }
+    if (!ResolveDllClash(current, target)) return false;
   }
   if (renameNew) {
     char renamed[kPathSize];
     if (!RenameInFolder(newPath, kPluginDllName, renamed)) {
+      DWORD err = GetLastError();
+      if (target[0]) g_rename(target, current);
+      if (NoRights(err)) {
+        SetEditorPluginOverride(newDll);
+        return true;
+      }
+      SetLastError(err);
       ReportSysError("Cannot rename the DLL for the editor you selected (%s) to its new name (%s). %s will revert to "
                      "the original editor",
                      newPath, renamed, kEdProduct);
-      if (target[0]) MoveFileA(target, current);
       return false;
     }
   }
+  SetEditorPluginOverride("");
   return true;
+}
+
+TPluginRename SetPluginRenameForTests(TPluginRename rename) {
+  TPluginRename old = g_rename;
+  if (rename) g_rename = rename;
+  return old;
 }
 
 void ShowEditorSelection(TMainFrm& mainForm) {
@@ -463,10 +508,8 @@ void TfrmEditorSel::btnOKClick() {
     SaveEditorSettings();
     return SetModalResult(mrCancel);
   }
-  bool mustRestart = false;
-  if (!SwapPlugins(sel, old, mustRestart)) return FocusAfterFailure();
+  if (!SwapPlugins(sel, old)) return FocusAfterFailure();
   SetCachedEditorCode(sel);
   SaveEditorSettings();
-  if (mustRestart) ReportError("You must quit %s and restart for the changes to take effect", kEdProduct);
   SetModalResult(mrOk);
 }

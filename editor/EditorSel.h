@@ -70,12 +70,18 @@ class TfrmEditorSel : public TPositionForm {
   void CreateControlsOfForm();
   void ShowAlternate(bool show);
   bool ChosenDllMissing(int code);
-  bool SwapPlugins(unsigned char sel, unsigned char old, bool& mustRestart);
+  bool SwapPlugins(unsigned char sel, unsigned char old);
+  bool ReleasePlugin();
   void FocusAfterFailure();
   void PathFromRegistry(short root, const char* key, const char* value);
   std::string FieldTexts() const;
   std::string openingTexts_;
 };
+
+// The rename of a plug-in DLL in the program's folder; tests put in one that fails. Returns
+// the previous one (null: keeps it).
+using TPluginRename = bool (*)(const char* from, const char* to);
+TPluginRename SetPluginRenameForTests(TPluginRename rename);
 
 // Shows the dialog modally over the main window (its OptionsEditor command).
 class TMainFrm;

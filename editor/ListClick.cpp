@@ -25,6 +25,25 @@ void SetLineText(TListContext& c, const std::string& text) {
 
 void Beep() { VxMessageBeep(MB_OK); }
 
+// The location item above item index, and its text; -1 when there is none.
+int LocationAbove(const TListContext& c, int index, std::string& text) {
+  for (int i = index - 1; i >= 0; --i)
+    if (c.Item(i, text) && !text.empty() && text[0] == lkLocation) return i;
+  return -1;
+}
+
+// Items of the same kind as item index listed before it under the same location (the other
+// excerpts of its line), in list order.
+std::vector<std::string> EarlierExcerpts(const TListContext& c, int index, char kind) {
+  std::vector<std::string> out;
+  std::string location, other, item;
+  int at = LocationAbove(c, index, location);
+  for (int prev; at >= 0 && (prev = LocationAbove(c, at, other)) >= 0 && other == location; at = prev)
+    for (int i = at - 1; i > prev; --i)
+      if (c.Item(i, item) && !item.empty() && item[0] == kind) out.insert(out.begin(), item);
+  return out;
+}
+
 }  // namespace
 
 void FindMarkedText(TListContext& c, int index, const char* text) {
@@ -103,7 +122,7 @@ void OnLineListDblClick(TListContext& c, const TOpenRequest& open) {
   int column = *c.HighlightCol, length = *c.HighlightLen;
   std::string listed;
   if (length > 0 && c.HighlightItem >= 0 && c.Item(c.HighlightItem, listed))
-    HandOffColumn(file.c_str(), *c.LineNo, listed, column, length);
+    HandOffColumn(file.c_str(), *c.LineNo, listed, column, length, EarlierExcerpts(c, c.HighlightItem, listed[0]));
   PutClipboardText(c.Owner, key);
   if (open) open(c.Owner, file.c_str(), key.c_str(), c.Options, static_cast<int>(*c.LineNo), column, length);
   *c.HighlightLen = 0;

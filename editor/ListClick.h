@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Clipboard.h"  // PutClipboardText
 
@@ -42,10 +43,13 @@ void OnLineListDblClick(TListContext& c, const TOpenRequest& open);
 
 // The column and length of the marked text as editors get them: in UTF-16 units (characters as
 // Windows counts them) of line lineNo of file. In: bytes of the listed item (kind byte first;
-// column counted after the kind byte). A match listed in excerpts of a long line is looked up
-// in the real line; when that line cannot be read or the text is not found there, the column is
-// the one in the listed text.
-void HandOffColumn(const char* file, unsigned lineNo, const std::string& listed, int& column, int& length);
+// column counted after the kind byte). A line listed whole is used as it is; a match listed in
+// an excerpt ("..." where text was left out) is looked up in the real line (of a file in any
+// encoding), behind the excerpts of the same line listed before it (earlier, in list order);
+// when that line cannot be read or the text is not found there, the column is the one in the
+// listed text.
+void HandOffColumn(const char* file, unsigned lineNo, const std::string& listed, int& column, int& length,
+                   const std::vector<std::string>& earlier = {});
 
 
 // Connects the main window's list handlers.

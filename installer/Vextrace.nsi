@@ -5,7 +5,10 @@
 ;
 ; What it puts on the machine is exactly what VXUninst.exe takes away or names:
 ;  - the program folder with Vextrace.exe, Vextrace.chm, VXUninst.exe and the editor plug-ins
-;    (VXUninst deletes Vextrace.exe and names the folder for the user to delete);
+;    (VXUninst deletes Vextrace.exe and names the folder for the user to delete). A first install
+;    makes the built-in editor VXEditor.dll, the active plug-in; an upgrade puts the new version
+;    of the editor the user chose there, and leaves every other file of the folder (a parked
+;    plug-in included) as the program left it;
 ;  - "Vextrace.lnk" on the all-users desktop, in the all-users programs folder and, when the user
 ;    has one, in the Quick Launch folder (the folders VXUninst searches on the NT family);
 ;  - HKCU\Software\Marrowfen\Vextrace "VXExeDir", so VXUninst finds the program even before its
@@ -73,8 +76,48 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+Var VxActiveDll     ; the plug-in installed as VXEditor.dll ("" for none)
+Var VxFirstInstall  ; 1 when the folder holds no Vextrace.exe yet
+
+; The plug-in DLL of the editor the settings name ("Default Text Editor"; missing: the built-in
+; editor). None when no editor or another program is chosen, or when the chosen plug-in is
+; loaded under its own name ("EditorPlugin"): the program folder was not swapped then.
+Function ChooseActivePlugin
+  StrCpy $VxActiveDll ""
+  ReadRegStr $0 HKCU "${SETTINGS}" "EditorPlugin"
+  ${If} $0 != ""
+    Return
+  ${EndIf}
+  ClearErrors
+  ReadRegDWORD $0 HKCU "${SETTINGS}" "Default Text Editor"
+  ${If} ${Errors}
+    StrCpy $0 1
+  ${EndIf}
+  ${Select} $0
+    ${Case} 1
+      StrCpy $VxActiveDll "BltinEd.dll"
+    ${Case} 2
+      StrCpy $VxActiveDll "VXLemmy.dll"
+    ${Case} 3
+      StrCpy $VxActiveDll "VXVim.dll"
+    ${Case} 4
+      StrCpy $VxActiveDll "MKS_vi.dll"
+    ${Case} 5
+      StrCpy $VxActiveDll "VXWinEdt.dll"
+    ${Case} 6
+      StrCpy $VxActiveDll "VXTxtPad.dll"
+  ${EndSelect}
+FunctionEnd
+
 Section "${PRODUCT}" SecMain
   SectionIn RO
+  StrCpy $VxFirstInstall 0
+  StrCpy $VxActiveDll "BltinEd.dll"
+  ${IfNot} ${FileExists} "$INSTDIR\Vextrace.exe"
+    StrCpy $VxFirstInstall 1
+  ${Else}
+    Call ChooseActivePlugin
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${STAGE}/Vextrace.exe"
   File "${STAGE}/Vextrace.chm"

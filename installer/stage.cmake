@@ -5,7 +5,7 @@
 #   EXTRA_PLUGIN_DIR  a folder whose *.dll files are plug-ins too, when it exists
 #   BUILTIN  the built-in editor's plug-in, also copied as VXEditor.dll (the active plug-in)
 #   ZIP      the zip to write (its top folder is the release folder's name)
-#   NSH      a setup-script include to write, with one File line per plug-in
+#   NSH      a setup-script include to write, with the File lines of the plug-ins
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
 string(REPLACE "|" ";" files "${FILES}")
@@ -27,10 +27,23 @@ foreach(f ${plugins})
   endif()
 endforeach()
 if(NSH)
+  # Each plug-in under its own name, and the one the setup chose ($VxActiveDll, see
+  # Vextrace.nsi) as VXEditor.dll; the staged VXEditor.dll copy is not installed by that name.
   set(lines "; The editor plug-ins of this build (written by stage.cmake).\n")
   file(GLOB staged_dlls "${STAGE}/*.dll")
   foreach(f ${staged_dlls})
-    string(APPEND lines "File \"${f}\"\n")
+    get_filename_component(name "${f}" NAME)
+    if(name STREQUAL "VXEditor.dll")
+      continue()
+    endif()
+    string(APPEND lines "\${If} $VxActiveDll == \"${name}\"\n"
+                        "  File \"/oname=VXEditor.dll\" \"${f}\"\n"
+                        "\${EndIf}\n"
+                        "\${If} $VxActiveDll != \"${name}\"\n"
+                        "\${OrIf} $VxFirstInstall == 1\n"
+                        "\${OrIf} \${FileExists} \"$INSTDIR\\${name}\"\n"
+                        "  File \"${f}\"\n"
+                        "\${EndIf}\n")
   endforeach()
   file(WRITE "${NSH}" "${lines}")
 endif()

@@ -1,43 +1,86 @@
-// The built-in editor: a small window of its own per file, with a plain edit control.
+// The built-in editor: a window of its own per file, with a Unicode edit control, a menu and a
+// status bar. Its windows live on a thread of their own, so the program's window stays
+// responsive while a large file loads.
 //
-// The file's bytes are kept as read and the file is written only when the user saves, so
-// opening and closing a file never changes it. The edit control shows lines ended by CR LF;
-// a save writes the text back with the line ends the file used (LF alone or CR LF), in the
-// file's own encoding: UTF-16 (either byte order) or UTF-8 with the byte-order mark it had,
-// UTF-8, or the system's legacy code page, told apart as the search does. A text the legacy
-// code page cannot hold is not saved.
+// A save writes only what the user changed: every other line keeps its own bytes and line end
+// (see BltinText.h), a save without an edit writes nothing, and a file that cannot be written
+// back exactly opens read-only, as does a read-only file. A file that changed on disk since it
+// was read is read again on the next open, and a save over it asks first.
 //
-// The edit control is a Unicode window: the column and length the program hands over count
-// UTF-16 units of the line, as its selection does.
+// The column and length the program hands over count UTF-16 units of the line, as the edit
+// control's selection does.
 #include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "BltinText.h"
 
 namespace {
 
 const char kClass[] = "VxBuiltinEditor";
+const char kHostClass[] = "VxBuiltinEditorHost";
 const char kTitle[] = "Built-in editor";
 constexpr int kEditId = 100;
+constexpr int kStatusId = 101;
+enum : UINT { kMsgOpen = WM_APP + 1, kMsgCanClose, kMsgCloseAll, kMsgIdle };
+enum : WORD {
+  kCmdSave = 1001, kCmdClose, kCmdUndo, kCmdCut, kCmdCopy, kCmdPaste, kCmdSelectAll, kCmdFind, kCmdFindNext,
+  kCmdGoTo
+};
 
-// How the file's bytes encode its text.
-enum class TFileText { Legacy, Utf8, Utf8Mark, Utf16LE, Utf16BE };
+using TMessageBox = int (*)(void* owner, const char* text, const char* title, unsigned style);
+
+struct OpenRequest {
+  std::string file;
+  int line, column, length;
+};
+
+struct FileStamp {
+  FILETIME written{};
+  ULONGLONG size = 0;
+  bool operator!=(const FileStamp& o) const {
+    return size != o.size || CompareFileTime(&written, &o.written) != 0;
+  }
+};
 
 struct EditorWindow {
   std::string path;
   HWND wnd = nullptr;
   HWND edit = nullptr;
-  bool crlf = true;  // line-end style the file is written with
-  TFileText encoding = TFileText::Legacy;
+  HWND status = nullptr;
+  TFileModel model;
+  FileStamp stamp;
+  bool readOnly = false;
 };
 
 std::vector<EditorWindow*> g_windows;
 HINSTANCE g_module = nullptr;
 HFONT g_font = nullptr;
 WNDPROC g_editProc = nullptr;
-bool g_registered = false;
+HACCEL g_keys = nullptr;
+TMessageBox g_box = nullptr;
+HANDLE g_thread = nullptr;
+HWND g_host = nullptr;
+HWND g_findDialog = nullptr;
+FINDREPLACEW g_find{};
+wchar_t g_findText[256] = L"";
+UINT g_findMessage = 0;
+
+int Box(HWND owner, const std::string& text, unsigned style) {
+  if (g_box) return g_box(owner, text.c_str(), kTitle, style);
+  return MessageBoxA(owner, text.c_str(), kTitle, style);
+}
+
+std::string SystemText(DWORD err) {
+  char text[512] = "";
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0, text,
+                           sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) text[--n] = '\0';
+  return n ? std::string(text) : "error " + std::to_string(err);
+}
 
 EditorWindow* FromWindow(HWND w) {
   for (EditorWindow* e : g_windows)
@@ -45,119 +88,39 @@ EditorWindow* FromWindow(HWND w) {
   return nullptr;
 }
 
-bool ReadAll(const char* path, std::string& bytes) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+bool StampOf(HANDLE h, FileStamp& s) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  s.written = info.ftLastWriteTime;
+  s.size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
+}
+
+bool StampOf(const std::string& path, FileStamp& s) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return false;
+  s.written = a.ftLastWriteTime;
+  s.size = (static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  return true;
+}
+
+bool ReadAll(const std::string& path, std::string& bytes, FileStamp& stamp) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  char block[65536];
+  bool ok = StampOf(h, stamp);
+  if (ok && stamp.size > 0x7FFFFFFF) ok = false, SetLastError(ERROR_FILE_TOO_LARGE);
+  if (ok) bytes.resize(static_cast<size_t>(stamp.size));
+  size_t at = 0;
   DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(h, block, sizeof block, &got, nullptr) != 0) && got > 0) bytes.append(block, got);
+  while (ok && at < bytes.size() &&
+         (ok = ReadFile(h, &bytes[at], static_cast<DWORD>(bytes.size() - at), &got, nullptr) != 0) && got > 0)
+    at += got;
+  bytes.resize(at);
+  DWORD err = GetLastError();
   CloseHandle(h);
+  SetLastError(err);
   return ok;
-}
-
-// The system's ANSI code page: the code page of files that are neither UTF-16 nor UTF-8, whatever
-// the process's own code page is.
-UINT LegacyPage() {
-  DWORD value = 0;
-  if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                     reinterpret_cast<LPWSTR>(&value), sizeof value / sizeof(WCHAR)) &&
-      value != 0 && value != CP_UTF8)
-    return value;
-  return 1252;
-}
-
-// UTF-16 of bytes in a code page; false when they are not valid there (checked for UTF-8 only).
-bool Widen(UINT cp, const char* bytes, size_t n, std::wstring& out) {
-  out.clear();
-  if (n == 0) return true;
-  const DWORD flags = cp == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-  int len = MultiByteToWideChar(cp, flags, bytes, static_cast<int>(n), nullptr, 0);
-  if (len <= 0) return false;
-  out.resize(static_cast<size_t>(len));
-  MultiByteToWideChar(cp, flags, bytes, static_cast<int>(n), &out[0], len);
-  return true;
-}
-
-// The file's text and its encoding: a UTF-16 byte-order mark, a UTF-8 one, valid UTF-8, else
-// the legacy code page.
-std::wstring Decode(const std::string& raw, TFileText& enc) {
-  std::wstring text;
-  const bool le = raw.size() >= 2 && raw[0] == '\xFF' && raw[1] == '\xFE';
-  const bool be = raw.size() >= 2 && raw[0] == '\xFE' && raw[1] == '\xFF';
-  if ((le || be) && raw.size() % 2 == 0) {
-    enc = le ? TFileText::Utf16LE : TFileText::Utf16BE;
-    for (size_t i = 2; i + 1 < raw.size(); i += 2) {
-      const unsigned char a = static_cast<unsigned char>(raw[i]), b = static_cast<unsigned char>(raw[i + 1]);
-      text.push_back(static_cast<wchar_t>(le ? a | b << 8 : b | a << 8));
-    }
-    return text;
-  }
-  const bool mark = raw.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  if (Widen(CP_UTF8, raw.data() + (mark ? 3 : 0), raw.size() - (mark ? 3 : 0), text)) {
-    enc = mark ? TFileText::Utf8Mark : TFileText::Utf8;
-    return text;
-  }
-  enc = TFileText::Legacy;
-  Widen(LegacyPage(), raw.data(), raw.size(), text);
-  return text;
-}
-
-// The text in the file's encoding; false when the legacy code page cannot hold all of it.
-bool Encode(const std::wstring& text, TFileText enc, std::string& out) {
-  out.clear();
-  if (enc == TFileText::Utf16LE || enc == TFileText::Utf16BE) {
-    const bool le = enc == TFileText::Utf16LE;
-    out = le ? "\xFF\xFE" : "\xFE\xFF";
-    for (wchar_t c : text) {
-      const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-      out += le ? lo : hi;
-      out += le ? hi : lo;
-    }
-    return true;
-  }
-  const UINT cp = enc == TFileText::Legacy ? LegacyPage() : CP_UTF8;
-  if (enc == TFileText::Utf8Mark) out = "\xEF\xBB\xBF";
-  if (text.empty()) return true;
-  BOOL lost = FALSE;
-  const DWORD flags = cp == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  BOOL* used = cp == CP_UTF8 ? nullptr : &lost;
-  int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, used);
-  if (n <= 0 || lost) return false;
-  const size_t at = out.size();
-  out.resize(at + static_cast<size_t>(n));
-  WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), &out[at], n, nullptr, nullptr);
-  return true;
-}
-
-// The file's text as the edit control shows it: every line end becomes CR LF.
-std::wstring ToDisplay(const std::wstring& raw, bool& crlf) {
-  std::wstring out;
-  out.reserve(raw.size() + raw.size() / 16);
-  size_t lf = 0, crlfCount = 0;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    wchar_t c = raw[i];
-    if (c == L'\n') {
-      if (i > 0 && raw[i - 1] == L'\r') {
-        ++crlfCount;
-      } else {
-        ++lf;
-        out.push_back(L'\r');
-      }
-    }
-    out.push_back(c == L'\0' ? L' ' : c);
-  }
-  crlf = crlfCount >= lf;
-  return out;
-}
-
-std::wstring FromDisplay(const std::wstring& text, bool crlf) {
-  if (crlf) return text;
-  std::wstring out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) out.push_back(text[i]);
-  return out;
 }
 
 std::wstring EditText(HWND edit) {
@@ -168,43 +131,124 @@ std::wstring EditText(HWND edit) {
   return text;
 }
 
+bool Modified(const EditorWindow& e) { return SendMessageW(e.edit, EM_GETMODIFY, 0, 0) != 0; }
+
 void SetTitle(EditorWindow& e) {
-  bool dirty = SendMessageA(e.edit, EM_GETMODIFY, 0, 0) != 0;
-  std::string title = (dirty ? "*" : "") + e.path + " - " + kTitle;
+  std::string title = (Modified(e) ? "*" : "") + e.path + " - " + kTitle;
   SetWindowTextA(e.wnd, title.c_str());
 }
 
-// Writes through a temporary file beside it, so a failed write leaves the file as it was.
-bool Save(EditorWindow& e) {
-  std::string bytes;
-  if (!Encode(FromDisplay(EditText(e.edit), e.crlf), e.encoding, bytes)) {
-    std::string text = "\"" + e.path + "\" was not saved: the text holds characters its code page cannot hold";
-    MessageBoxA(e.wnd, text.c_str(), kTitle, MB_OK | MB_ICONEXCLAMATION);
+void SetStatus(EditorWindow& e, int part, const std::string& text) {
+  SendMessageA(e.status, SB_SETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ShowCaretPlace(EditorWindow& e) {
+  DWORD start = 0, end = 0;
+  SendMessageW(e.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  LRESULT line = SendMessageW(e.edit, EM_LINEFROMCHAR, end, 0);
+  LRESULT col = static_cast<LRESULT>(end) - SendMessageW(e.edit, EM_LINEINDEX, line, 0);
+  SetStatus(e, 0, "Ln " + std::to_string(line + 1) + ", Col " + std::to_string(col + 1));
+}
+
+void ShowFileStatus(EditorWindow& e) {
+  SetStatus(e, 1, EncodingName(e.model.encoding));
+  SetStatus(e, 2, LineEndStyle(e.model.lines));
+  std::string why;
+  if (!e.model.readOnlyWhy.empty())
+    why = "Read-only: the file holds " + e.model.readOnlyWhy + " and cannot be saved back exactly";
+  else if (e.readOnly)
+    why = "Read-only file";
+  SetStatus(e, 3, why);
+}
+
+// Reads the file into the window. False (after a box) when it cannot be read.
+bool Load(EditorWindow& e) {
+  std::string raw;
+  FileStamp stamp;
+  if (!ReadAll(e.path, raw, stamp)) {
+    Box(e.wnd, "Cannot open \"" + e.path + "\": " + SystemText(GetLastError()), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  std::string temp = e.path + ".~vxed";
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD put = 0;
-  bool ok = h != INVALID_HANDLE_VALUE &&
-            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
-  if (h != INVALID_HANDLE_VALUE) ok = CloseHandle(h) && ok;
-  ok = ok && MoveFileExA(temp.c_str(), e.path.c_str(), MOVEFILE_REPLACE_EXISTING);
-  if (!ok) {
-    DeleteFileA(temp.c_str());
-    std::string text = "Could not save \"" + e.path + "\"";
-    MessageBoxA(e.wnd, text.c_str(), kTitle, MB_OK | MB_ICONEXCLAMATION);
-    return false;
-  }
-  SendMessageA(e.edit, EM_SETMODIFY, FALSE, 0);
+  DWORD attr = GetFileAttributesA(e.path.c_str());
+  e.stamp = stamp;
+  LoadModel(raw, e.model);
+  raw.clear();
+  raw.shrink_to_fit();
+  e.readOnly = (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) || !e.model.readOnlyWhy.empty();
+  SetWindowTextW(e.edit, DisplayText(e.model).c_str());
+  SendMessageW(e.edit, EM_SETREADONLY, e.readOnly, 0);
+  SendMessageW(e.edit, EM_SETMODIFY, FALSE, 0);
+  SendMessageW(e.edit, EM_EMPTYUNDOBUFFER, 0, 0);
   SetTitle(e);
+  ShowFileStatus(e);
+  return true;
+}
+
+bool ChangedOnDisk(const EditorWindow& e) {
+  FileStamp now;
+  return StampOf(e.path, now) && now != e.stamp;
+}
+
+// Writes the bytes through a temporary file beside the file, keeping the file's attributes. On
+// failure the file is as it was and the system's reason is in GetLastError.
+bool WriteOver(const std::string& path, const std::string& bytes) {
+  const DWORD attr = GetFileAttributesA(path.c_str());
+  std::string temp = path + ".~vxed";
+  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
+  DWORD err = GetLastError();
+  ok = CloseHandle(h) && ok;
+  ok = ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) {
+    err = GetLastError() ? GetLastError() : err;
+    DeleteFileA(temp.c_str());
+    SetLastError(err);
+    return false;
+  }
+  if (attr != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(path.c_str(), attr);
+  return true;
+}
+
+bool Save(EditorWindow& e) {
+  if (!Modified(e)) return true;  // nothing to write
+  if (e.readOnly) {
+    std::string why = e.model.readOnlyWhy.empty() ? "it is read-only"
+                                                  : "it holds " + e.model.readOnlyWhy + " and cannot be saved back exactly";
+    Box(e.wnd, "\"" + e.path + "\" was not saved: " + why, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  std::vector<TTextLine> lines = MergeEdit(e.model.lines, EditText(e.edit));
+  std::string bytes;
+  if (lines != e.model.lines) {
+    if (!EncodeLines(lines, e.model.encoding, bytes)) {
+      Box(e.wnd, "\"" + e.path + "\" was not saved: the text holds characters its code page cannot hold",
+          MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    if (ChangedOnDisk(e) &&
+        Box(e.wnd, "\"" + e.path + "\" has changed on disk since it was read. Overwrite it with the text shown here?",
+            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+      return false;
+    if (!WriteOver(e.path, bytes)) {
+      Box(e.wnd, "Could not save \"" + e.path + "\": " + SystemText(GetLastError()) + "\nThe file is as it was.",
+          MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    StampOf(e.path, e.stamp);
+    e.model.lines.swap(lines);
+  }
+  SendMessageW(e.edit, EM_SETMODIFY, FALSE, 0);
+  SetTitle(e);
+  ShowFileStatus(e);
   return true;
 }
 
 // Asks about unsaved changes. False when the window must stay (cancelled, or the save failed).
 bool MayClose(EditorWindow& e) {
-  if (!SendMessageA(e.edit, EM_GETMODIFY, 0, 0)) return true;
-  std::string text = "Save the changes to \"" + e.path + "\"?";
-  switch (MessageBoxA(e.wnd, text.c_str(), kTitle, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  if (!Modified(e)) return true;
+  switch (Box(e.wnd, "Save the changes to \"" + e.path + "\"?", MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return Save(e);
     case IDNO: return true;
     default: return false;
@@ -220,29 +264,152 @@ void Forget(EditorWindow* e) {
   delete e;
 }
 
-LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  if (msg == WM_KEYDOWN && wp == 'S' && ctrl) {
-    if (EditorWindow* e = FromWindow(w)) Save(*e);
-    return 0;
+// ---- Find and Go To Line ----
+
+void FindNext(EditorWindow& e) {
+  if (!g_findText[0]) return;
+  std::wstring text = EditText(e.edit), key = g_findText;
+  const bool matchCase = (g_find.Flags & FR_MATCHCASE) != 0;
+  if (!matchCase) {
+    CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+    CharLowerBuffW(&key[0], static_cast<DWORD>(key.size()));
   }
-  if (msg == WM_CHAR && wp == 0x13) return 0;  // Ctrl+S as a character: no beep
+  DWORD start = 0, end = 0;
+  SendMessageW(e.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  size_t at = text.find(key, end);
+  if (at == std::wstring::npos) at = text.find(key);  // on from the top
+  if (at == std::wstring::npos) {
+    Box(e.wnd, "Cannot find the text", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  SendMessageW(e.edit, EM_SETSEL, at, at + key.size());
+  SendMessageW(e.edit, EM_SCROLLCARET, 0, 0);
+  ShowCaretPlace(e);
+}
+
+void ShowFind(EditorWindow& e) {
+  if (g_findDialog) {
+    SetFocus(g_findDialog);
+    return;
+  }
+  g_find = FINDREPLACEW{};
+  g_find.lStructSize = sizeof g_find;
+  g_find.hwndOwner = e.wnd;
+  g_find.lpstrFindWhat = g_findText;
+  g_find.wFindWhatLen = sizeof g_findText / sizeof g_findText[0];
+  g_find.Flags = FR_DOWN | FR_HIDEUPDOWN | FR_HIDEWHOLEWORD;
+  g_findDialog = FindTextW(&g_find);
+}
+
+// A small dialog built in memory: "Line number:", a number field, OK and Cancel.
+INT_PTR CALLBACK GoToProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrW(d, DWLP_USER, lp);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    BOOL ok = FALSE;
+    UINT n = GetDlgItemInt(d, 10, &ok, FALSE);
+    EndDialog(d, LOWORD(wp) == IDOK && ok ? static_cast<INT_PTR>(n) : 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void AddItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD cls,
+             const wchar_t* text) {
+  while (t.size() % 2) t.push_back(0);  // DWORD alignment
+  DLGITEMTEMPLATE item{style | WS_CHILD | WS_VISIBLE, 0, x, y, cx, cy, id};
+  const WORD* p = reinterpret_cast<const WORD*>(&item);
+  t.insert(t.end(), p, p + sizeof item / sizeof(WORD));
+  t.push_back(0xFFFF);
+  t.push_back(cls);
+  for (; *text; ++text) t.push_back(*text);
+  t.push_back(0);
+  t.push_back(0);
+}
+
+void GoToLine(EditorWindow& e) {
+  std::vector<WORD> t;
+  DLGTEMPLATE head{DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 4, 0, 0, 150, 50};
+  const WORD* p = reinterpret_cast<const WORD*>(&head);
+  t.insert(t.end(), p, p + sizeof head / sizeof(WORD));
+  t.push_back(0);  // no menu
+  t.push_back(0);  // default class
+  for (const wchar_t* c = L"Go To Line"; *c; ++c) t.push_back(*c);
+  t.push_back(0);
+  t.push_back(8);
+  for (const wchar_t* c = L"MS Shell Dlg"; *c; ++c) t.push_back(*c);
+  t.push_back(0);
+  AddItem(t, SS_LEFT, 7, 9, 50, 10, 11, 0x0082, L"&Line number:");
+  AddItem(t, WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, 60, 7, 80, 12, 10, 0x0081, L"");
+  AddItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 36, 28, 50, 14, IDOK, 0x0080, L"OK");
+  AddItem(t, BS_PUSHBUTTON | WS_TABSTOP, 90, 28, 50, 14, IDCANCEL, 0x0080, L"Cancel");
+  INT_PTR line = DialogBoxIndirectParamW(g_module, reinterpret_cast<DLGTEMPLATE*>(t.data()), e.wnd, GoToProc, 0);
+  if (line <= 0) return;
+  LRESULT lines = SendMessageW(e.edit, EM_GETLINECOUNT, 0, 0);
+  LRESULT at = SendMessageW(e.edit, EM_LINEINDEX, (line > lines ? lines : line) - 1, 0);
+  SendMessageW(e.edit, EM_SETSEL, at, at);
+  SendMessageW(e.edit, EM_SCROLLCARET, 0, 0);
+  ShowCaretPlace(e);
+}
+
+// ---- Windows ----
+
+void Command(EditorWindow& e, WORD id) {
+  switch (id) {
+    case kCmdSave: Save(e); break;
+    case kCmdClose: PostMessageW(e.wnd, WM_CLOSE, 0, 0); break;
+    case kCmdUndo: SendMessageW(e.edit, EM_UNDO, 0, 0); break;
+    case kCmdCut: SendMessageW(e.edit, WM_CUT, 0, 0); break;
+    case kCmdCopy: SendMessageW(e.edit, WM_COPY, 0, 0); break;
+    case kCmdPaste: SendMessageW(e.edit, WM_PASTE, 0, 0); break;
+    case kCmdSelectAll: SendMessageW(e.edit, EM_SETSEL, 0, -1); break;
+    case kCmdFind: ShowFind(e); break;
+    case kCmdFindNext: g_findText[0] ? FindNext(e) : ShowFind(e); break;
+    case kCmdGoTo: GoToLine(e); break;
+  }
+  SetTitle(e);
+  ShowCaretPlace(e);
+}
+
+LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = CallWindowProcW(g_editProc, w, msg, wp, lp);
-  if (msg == WM_CHAR || msg == WM_KEYDOWN || msg == WM_PASTE || msg == WM_CUT || msg == WM_UNDO) {
-    EditorWindow* e = FromWindow(w);
-    if (e) SetTitle(*e);
+  if (msg == WM_KEYUP || msg == WM_LBUTTONUP || msg == WM_CHAR) {
+    if (EditorWindow* e = FromWindow(w)) ShowCaretPlace(*e);
   }
   return r;
 }
 
+void Layout(EditorWindow& e, int width, int height) {
+  SendMessageW(e.status, WM_SIZE, 0, 0);
+  RECT sr{};
+  GetWindowRect(e.status, &sr);
+  const int statusH = sr.bottom - sr.top;
+  int parts[4] = {width / 6, width / 6 + 110, width / 6 + 230, -1};
+  SendMessageW(e.status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
+  MoveWindow(e.edit, 0, 0, width, height > statusH ? height - statusH : 0, TRUE);
+}
+
 LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   EditorWindow* e = FromWindow(w);
+  if (msg == g_findMessage && g_findMessage && e) {
+    if (g_find.Flags & FR_DIALOGTERM)
+      g_findDialog = nullptr;
+    else if (g_find.Flags & FR_FINDNEXT)
+      FindNext(*e);
+    return 0;
+  }
   switch (msg) {
     case WM_SIZE:
-      if (e) MoveWindow(e->edit, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+      if (e) Layout(*e, LOWORD(lp), HIWORD(lp));
       return 0;
     case WM_SETFOCUS:
       if (e) SetFocus(e->edit);
+      return 0;
+    case WM_COMMAND:
+      if (e && lp == 0) Command(*e, LOWORD(wp));
+      if (e && HIWORD(wp) == EN_CHANGE) SetTitle(*e);
       return 0;
     case WM_CLOSE:
       if (e && !MayClose(*e)) return 0;
@@ -255,49 +422,64 @@ LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, msg, wp, lp);
 }
 
-bool RegisterOnce() {
-  if (g_registered) return true;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = FrameProc;
-  wc.hInstance = g_module;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = kClass;
-  g_registered = RegisterClassA(&wc) != 0;
-  if (!g_font) g_font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New");
-  return g_registered;
+HMENU MakeMenu() {
+  HMENU file = CreatePopupMenu(), edit = CreatePopupMenu(), bar = CreateMenu();
+  AppendMenuA(file, MF_STRING, kCmdSave, "&Save\tCtrl+S");
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING, kCmdClose, "&Close\tEsc");
+  AppendMenuA(edit, MF_STRING, kCmdUndo, "&Undo\tCtrl+Z");
+  AppendMenuA(edit, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(edit, MF_STRING, kCmdCut, "Cu&t\tCtrl+X");
+  AppendMenuA(edit, MF_STRING, kCmdCopy, "&Copy\tCtrl+C");
+  AppendMenuA(edit, MF_STRING, kCmdPaste, "&Paste\tCtrl+V");
+  AppendMenuA(edit, MF_STRING, kCmdSelectAll, "Select &All\tCtrl+A");
+  AppendMenuA(edit, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(edit, MF_STRING, kCmdFind, "&Find...\tCtrl+F");
+  AppendMenuA(edit, MF_STRING, kCmdFindNext, "Find &Next\tF3");
+  AppendMenuA(edit, MF_STRING, kCmdGoTo, "&Go To Line...\tCtrl+G");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+  return bar;
+}
+
+HACCEL MakeKeys() {
+  ACCEL keys[] = {
+      {FCONTROL | FVIRTKEY, 'S', kCmdSave},     {FVIRTKEY, VK_ESCAPE, kCmdClose},
+      {FCONTROL | FVIRTKEY, 'A', kCmdSelectAll}, {FCONTROL | FVIRTKEY, 'F', kCmdFind},
+      {FVIRTKEY, VK_F3, kCmdFindNext},          {FCONTROL | FVIRTKEY, 'G', kCmdGoTo},
+  };
+  return CreateAcceleratorTableW(keys, sizeof keys / sizeof keys[0]);
+}
+
+// A font with glyphs for every script the system can draw: the system's message font, which
+// font linking backs with fonts of other scripts.
+HFONT MakeFont() {
+  NONCLIENTMETRICSW m{};
+  m.cbSize = sizeof m;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) {
+    LOGFONTW f = m.lfMessageFont;
+    f.lfHeight = -13;
+    return CreateFontIndirectW(&f);
+  }
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 // The same file: paths compared without regard to case in any script.
 bool SamePath(const std::string& a, const std::string& b) {
-  std::wstring wa, wb;
-  Widen(CP_ACP, a.data(), a.size(), wa);
-  Widen(CP_ACP, b.data(), b.size(), wb);
-  return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()), TRUE) ==
-         CSTR_EQUAL;
+  int na = MultiByteToWideChar(CP_ACP, 0, a.data(), static_cast<int>(a.size()), nullptr, 0);
+  int nb = MultiByteToWideChar(CP_ACP, 0, b.data(), static_cast<int>(b.size()), nullptr, 0);
+  std::wstring wa(static_cast<size_t>(na), L'\0'), wb(static_cast<size_t>(nb), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, a.data(), static_cast<int>(a.size()), &wa[0], na);
+  MultiByteToWideChar(CP_ACP, 0, b.data(), static_cast<int>(b.size()), &wb[0], nb);
+  return CompareStringOrdinal(wa.data(), na, wb.data(), nb, TRUE) == CSTR_EQUAL;
 }
 
-EditorWindow* OpenWindow(const char* file) {
-  char full[MAX_PATH * 3];  // UTF-8 takes up to three bytes a character
-  DWORD n = GetFullPathNameA(file, sizeof full, full, nullptr);
-  std::string path = n > 0 && n < sizeof full ? full : file;
-  for (EditorWindow* e : g_windows)
-    if (SamePath(e->path, path)) return e;
-  std::string raw;
-  if (!ReadAll(path.c_str(), raw)) {
-    std::string text = "Cannot open \"" + path + "\"";
-    MessageBoxA(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONEXCLAMATION);
-    return nullptr;
-  }
-  if (!RegisterOnce()) return nullptr;
+EditorWindow* CreateEditor(const std::string& path) {
   auto* e = new EditorWindow;
   e->path = path;
-  std::wstring shown = ToDisplay(Decode(raw, e->encoding), e->crlf);
   g_windows.push_back(e);
   e->wnd = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 760, 520, nullptr,
-                           nullptr, g_module, nullptr);
+                           MakeMenu(), g_module, nullptr);
   if (!e->wnd) {
     Forget(e);
     return nullptr;
@@ -306,32 +488,159 @@ EditorWindow* OpenWindow(const char* file) {
                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                                 ES_AUTOHSCROLL | ES_NOHIDESEL,
                             0, 0, 10, 10, e->wnd, reinterpret_cast<HMENU>(kEditId), g_module, nullptr);
-  SendMessageA(e->edit, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
-  SendMessageA(e->edit, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-  SetWindowTextW(e->edit, shown.c_str());
-  SendMessageA(e->edit, EM_SETMODIFY, FALSE, 0);
+  e->status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, e->wnd,
+                              reinterpret_cast<HMENU>(kStatusId), g_module, nullptr);
+  SendMessageW(e->edit, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+  SendMessageW(e->edit, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
   g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(e->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
   RECT rc;
   GetClientRect(e->wnd, &rc);
-  MoveWindow(e->edit, 0, 0, rc.right, rc.bottom, FALSE);
-  SetTitle(*e);
+  Layout(*e, rc.right, rc.bottom);
+  if (!Load(*e)) {
+    DestroyWindow(e->wnd);
+    return nullptr;
+  }
   ShowWindow(e->wnd, SW_SHOWNORMAL);
   return e;
 }
 
+// The window of the file: an open one, read again when the file changed on disk (asking first
+// when it holds unsaved edits), or a new one.
+EditorWindow* OpenWindow(const char* file) {
+  char full[MAX_PATH * 3];  // UTF-8 takes up to three bytes a character
+  DWORD n = GetFullPathNameA(file, sizeof full, full, nullptr);
+  std::string path = n > 0 && n < sizeof full ? full : file;
+  for (EditorWindow* e : g_windows) {
+    if (!SamePath(e->path, path)) continue;
+    if (ChangedOnDisk(*e) &&
+        (!Modified(*e) ||
+         Box(e->wnd, "\"" + e->path + "\" has changed on disk since it was read. Read it again and lose your edits?",
+             MB_YESNO | MB_ICONQUESTION) == IDYES))
+      Load(*e);
+    return e;
+  }
+  return CreateEditor(path);
+}
+
+// Selects the marked text and scrolls its line to the middle of the window.
 void ShowAt(EditorWindow& e, int line, int column, int length) {
-  int lines = static_cast<int>(SendMessageA(e.edit, EM_GETLINECOUNT, 0, 0));
+  int lines = static_cast<int>(SendMessageW(e.edit, EM_GETLINECOUNT, 0, 0));
   if (line < 1) line = 1;
   if (line > lines) line = lines;
-  LRESULT start = SendMessageA(e.edit, EM_LINEINDEX, line - 1, 0);
-  LRESULT lineLen = SendMessageA(e.edit, EM_LINELENGTH, start, 0);
+  LRESULT start = SendMessageW(e.edit, EM_LINEINDEX, line - 1, 0);
+  LRESULT lineLen = SendMessageW(e.edit, EM_LINELENGTH, start, 0);
   if (column < 0 || column > lineLen) column = 0, length = 0;
   if (length < 0 || column + length > lineLen) length = static_cast<int>(lineLen) - column;
-  SendMessageA(e.edit, EM_SETSEL, start + column, start + column + length);
-  SendMessageA(e.edit, EM_SCROLLCARET, 0, 0);
+  SendMessageW(e.edit, EM_SETSEL, start + column, start + column + length);
+  SendMessageW(e.edit, EM_SCROLLCARET, 0, 0);
+  TEXTMETRICW tm{};
+  HDC dc = GetDC(e.edit);
+  HGDIOBJ old = SelectObject(dc, g_font);
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(e.edit, dc);
+  RECT rc{};
+  SendMessageW(e.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rc));
+  const int visible = tm.tmHeight > 0 ? (rc.bottom - rc.top) / tm.tmHeight : 1;
+  const int top = line - 1 - visible / 2 > 0 ? line - 1 - visible / 2 : 0;
+  const int first = static_cast<int>(SendMessageW(e.edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+  SendMessageW(e.edit, EM_LINESCROLL, 0, top - first);
   if (IsIconic(e.wnd)) ShowWindow(e.wnd, SW_RESTORE);
   SetForegroundWindow(e.wnd);
   SetFocus(e.edit);
+  ShowCaretPlace(e);
+}
+
+bool CanCloseAll() {
+  std::vector<EditorWindow*> open = g_windows;
+  for (EditorWindow* e : open)
+    if (!MayClose(*e)) return false;
+  return true;
+}
+
+void CloseAll() {
+  while (!g_windows.empty()) {
+    EditorWindow* e = g_windows.back();
+    // WM_DESTROY forgets the window; the user has been asked already (Ed_CanClose).
+    if (!e->wnd || !DestroyWindow(e->wnd)) Forget(e);
+  }
+  if (g_findDialog) DestroyWindow(g_findDialog);
+  g_findDialog = nullptr;
+}
+
+LRESULT CALLBACK HostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case kMsgOpen: {
+      auto* r = reinterpret_cast<OpenRequest*>(lp);
+      if (EditorWindow* e = OpenWindow(r->file.c_str())) ShowAt(*e, r->line, r->column, r->length);
+      delete r;
+      return 0;
+    }
+    case kMsgCanClose: return CanCloseAll() ? 1 : 0;
+    case kMsgIdle: SetEvent(reinterpret_cast<HANDLE>(lp)); return 0;
+    case kMsgCloseAll:
+      CloseAll();
+      DestroyWindow(w);
+      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+bool RegisterClasses() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.hInstance = g_module;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = kClass;
+  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  WNDCLASSA host{};
+  host.lpfnWndProc = HostProc;
+  host.hInstance = g_module;
+  host.lpszClassName = kHostClass;
+  if (!RegisterClassA(&host) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  if (!g_findMessage) g_findMessage = RegisterWindowMessageW(FINDMSGSTRINGW);
+  return true;
+}
+
+// The editor thread: its windows and their message loop.
+DWORD WINAPI EditorThread(LPVOID ready) {
+  if (RegisterClasses()) {
+    g_font = MakeFont();
+    g_keys = MakeKeys();
+    g_host = CreateWindowExA(0, kHostClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, g_module, nullptr);
+  }
+  SetEvent(static_cast<HANDLE>(ready));
+  if (!g_host) return 1;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (g_findDialog && IsDialogMessageW(g_findDialog, &msg)) continue;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (root && FromWindow(root) && TranslateAcceleratorW(root, g_keys, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  DestroyAcceleratorTable(g_keys);
+  DeleteObject(g_font);
+  g_keys = nullptr;
+  g_font = nullptr;
+  UnregisterClassA(kClass, g_module);
+  UnregisterClassA(kHostClass, g_module);
+  return 0;
+}
+
+bool StartThread() {
+  if (g_host) return true;
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!ready) return false;
+  g_thread = CreateThread(nullptr, 0, EditorThread, ready, 0, nullptr);
+  if (g_thread) WaitForSingleObject(ready, INFINITE);
+  CloseHandle(ready);
+  return g_host != nullptr;
 }
 
 }  // namespace
@@ -341,30 +650,39 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-extern "C" unsigned char Ed_Init(void*, void*) { return RegisterOnce() ? 1 : 0; }
+// The program's own message box, so that its tests can answer the editor's questions.
+extern "C" void VxEdSetMessageBox(TMessageBox box) { g_box = box; }
+
+extern "C" unsigned char Ed_Init(void*, void*) { return StartThread() ? 1 : 0; }
 extern "C" unsigned char Ed_GetDfltEditor() { return 1; }
 
+// Hands the request to the editor thread and returns at once.
 extern "C" void Ed_FindString(const char* file, const char*, int line, unsigned, int column, int length) {
-  if (!file || !*file) return;
-  if (EditorWindow* e = OpenWindow(file)) ShowAt(*e, line, column, length);
+  if (!file || !*file || !StartThread()) return;
+  auto* r = new OpenRequest{file, line, column, length};
+  if (!PostMessageW(g_host, kMsgOpen, 0, reinterpret_cast<LPARAM>(r))) delete r;
+}
+
+// Waits until every request handed over so far has been carried out (tests and benchmarks).
+// False on timeout.
+extern "C" int VxEdIdle(DWORD timeoutMs) {
+  if (!g_host) return 1;
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool ok = done && PostMessageW(g_host, kMsgIdle, 0, reinterpret_cast<LPARAM>(done)) &&
+            WaitForSingleObject(done, timeoutMs) == WAIT_OBJECT_0;
+  if (done) CloseHandle(done);
+  return ok ? 1 : 0;
 }
 
 extern "C" unsigned char Ed_CanClose() {
-  std::vector<EditorWindow*> open = g_windows;
-  for (EditorWindow* e : open)
-    if (!MayClose(*e)) return 0;
-  return 1;
+  return !g_host || SendMessageW(g_host, kMsgCanClose, 0, 0) != 0 ? 1 : 0;
 }
 
 extern "C" void Ed_UnInit(int) {
-  while (!g_windows.empty()) {
-    EditorWindow* e = g_windows.back();
-    HWND w = e->wnd;
-    // WM_DESTROY forgets the window; the user has been asked already (Ed_CanClose).
-    if (!w || !DestroyWindow(w)) Forget(e);
-  }
-  if (g_registered) UnregisterClassA(kClass, g_module);
-  g_registered = false;
-  if (g_font) DeleteObject(g_font);
-  g_font = nullptr;
+  if (!g_host) return;
+  SendMessageW(g_host, kMsgCloseAll, 0, 0);
+  WaitForSingleObject(g_thread, 10000);
+  CloseHandle(g_thread);
+  g_thread = nullptr;
+  g_host = nullptr;
 }

@@ -65,7 +65,7 @@ class EditorOpen : public ::testing::Test {
 };
 
 TEST_F(EditorOpen, CodeDefaultsDependOnTheSettingsKey) {
-  EXPECT_EQ(DefaultEditorCode(false), 0);  // no key: no default editor, nothing cached
+  EXPECT_EQ(DefaultEditorCode(false), 1);  // no key: the built-in editor, nothing cached
   edtest::SetText("Options", "x");
   EXPECT_EQ(DefaultEditorCode(false), 1);  // key without the value: the built-in editor
   edtest::SetDword("Default Text Editor", 6);

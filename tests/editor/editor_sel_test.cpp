@@ -30,8 +30,10 @@ class EditorSel : public ::testing::Test {
     for (const char* f : {"BltinEd.dll", "VXVim.dll", "VXTxtPad.dll"})
       CopyFileA((std::string(VX_BIN_DIR) + "/" + f).c_str(), Path(f).c_str(), FALSE);
     PluginFolderForTests(dir_.c_str());
+    rename_ = SetPluginRenameForTests(nullptr);
   }
   void TearDown() override {
+    SetPluginRenameForTests(rename_);
     FreePlugin();
     PluginFolderForTests(nullptr);
     EditorResetForTests();
@@ -51,18 +53,29 @@ class EditorSel : public ::testing::Test {
 
   MsgBoxRecorder rec_;
   std::string dir_;
+  TPluginRename rename_ = nullptr;
 };
 
-TEST_F(EditorSel, NoDefaultEditorOpensWithEverythingOff) {
-  TfrmEditorSel d(nullptr);  // no settings key: no default editor
-  EXPECT_FALSE(d.chkEditorSel->Checked());
-  EXPECT_FALSE(d.radgrpEditors->Enabled());
+TEST_F(EditorSel, NoStoredChoiceShowsTheBuiltInEditor) {
+  TfrmEditorSel d(nullptr);  // no settings key: the built-in editor
+  EXPECT_TRUE(d.chkEditorSel->Checked());
+  EXPECT_EQ(d.radgrpEditors->ItemIndex(), 0);
   EXPECT_FALSE(d.edEditorPath->Enabled());
   EXPECT_FALSE(d.btnOK->Enabled());
   EXPECT_FALSE(d.edAltEditor->Visible());
 }
 
+TEST_F(EditorSel, NoEditorChosenOpensWithEverythingOff) {
+  edtest::SetDword("Default Text Editor", 0);
+  TfrmEditorSel d(nullptr);
+  EXPECT_FALSE(d.chkEditorSel->Checked());
+  EXPECT_FALSE(d.radgrpEditors->Enabled());
+  EXPECT_FALSE(d.edEditorPath->Enabled());
+  EXPECT_FALSE(d.btnOK->Enabled());
+}
+
 TEST_F(EditorSel, ChoosingTheBuiltInEditorNeedsNoPathAndSwapsItsDllIn) {
+  edtest::SetDword("Default Text Editor", 0);
   TfrmEditorSel d(nullptr);
   d.chkEditorSel->SetChecked(true);
   d.chkEditorSelClick();
@@ -140,6 +153,10 @@ TEST_F(EditorSel, TextPadPathIsCutAfterItsLastExe) {
       {"C:\\TextPad\\TextPad.exe", "C:\\TextPad\\TextPad.exe"},
       {"C:\\TextPad\\TextPad.EXE \"%1\"", ""},
       {"C:\\TextPad\\TextPad", ""},
+      // Registered quoted, as under Program Files: the path between the quotes.
+      {"\"C:\\Program Files\\TextPad 8\\TextPad.exe\" \"%1\"", "C:\\Program Files\\TextPad 8\\TextPad.exe"},
+      {"\"C:\\TextPad\\TextPad.exe\"", "C:\\TextPad\\TextPad.exe"},
+      {"\"C:\\TextPad\\TextPad.exe", ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.command);
@@ -192,7 +209,9 @@ TEST_F(EditorSel, BuiltInEditorThatRefusesToCloseChangesNothingOnDisk) {
   EXPECT_TRUE(rec_.boxes.empty());
 }
 
-TEST_F(EditorSel, SwapAfterALoadAsksForARestartAndParksAnEqualCopy) {
+// A new choice takes effect at once: the plug-in is released, and the next open loads the
+// chosen one (an equal copy of the built-in editor's DLL is parked on the way).
+TEST_F(EditorSel, SwapAfterALoadTakesEffectAtOnceAndParksAnEqualCopy) {
   edtest::SetDword("Default Text Editor", 1);
   CopyFileA(Path("BltinEd.dll").c_str(), Path("VXEditor.dll").c_str(), FALSE);  // as the build leaves it
   std::string text = Path("open.txt");
@@ -203,15 +222,62 @@ TEST_F(EditorSel, SwapAfterALoadAsksForARestartAndParksAnEqualCopy) {
   d.edEditorPath->SetText(FakeEditor().c_str());
   d.btnOKClick();
   EXPECT_EQ(d.GetModalResult(), vx::mrOk);
-  ASSERT_EQ(rec_.boxes.size(), 1u);
-  EXPECT_EQ(rec_.boxes[0].text, "You must quit Vextrace and restart for the changes to take effect");
+  EXPECT_TRUE(rec_.boxes.empty());
   EXPECT_TRUE(Has("TempEditor.DLL"));
   EXPECT_TRUE(Has("BltinEd.dll"));
   EXPECT_FALSE(Has("VXTxtPad.dll"));
   EXPECT_FALSE(PluginLoaded);
   EXPECT_FALSE(PluginIsLoaded());
-  EXPECT_FALSE(OpenInEditor(nullptr, "C:\\f.txt", "k", 0, 1, 0, 0));  // unloaded until a restart
+  const std::string log = FakeEditor() + ".log";
+  DeleteFileA(log.c_str());
+  EXPECT_TRUE(OpenInEditor(nullptr, "C:\\f.txt", "k", 0, 4, 2, 1));  // TextPad now
+  EXPECT_EQ(edtest::WaitForLog(log), "\"" + FakeEditor() + "\" \"C:\\f.txt\"(4,3)\n");
+  EXPECT_TRUE(rec_.boxes.empty());
+  DeleteFileA(log.c_str());
   DeleteFileA(text.c_str());
+}
+
+// Where the program's folder may not be changed (Program Files for a normal user), the choice
+// still works: nothing is renamed, the chosen plug-in is loaded under its own name, and nothing
+// alarming is said.
+TEST_F(EditorSel, ChoiceWorksWhenTheProgramFolderMayNotBeChanged) {
+  edtest::SetDword("Default Text Editor", 1);
+  CopyFileA(Path("BltinEd.dll").c_str(), Path("VXEditor.dll").c_str(), FALSE);
+  DeleteFileA(Path("BltinEd.dll").c_str());  // as the setup program leaves the folder
+  SetPluginRenameForTests([](const char*, const char*) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  });
+  {
+    TfrmEditorSel d(nullptr);
+    Choose(d, 3);
+    rec_.Clear();  // the VIM search's own report
+    d.edEditorPath->SetText(FakeEditor().c_str());
+    d.btnOKClick();
+    EXPECT_EQ(d.GetModalResult(), vx::mrOk);
+  }
+  EXPECT_TRUE(rec_.boxes.empty());
+  EXPECT_TRUE(Has("VXEditor.dll"));
+  EXPECT_TRUE(Has("VXVim.dll"));
+  EXPECT_EQ(DefaultEditorCode(false), 3);
+  ASSERT_TRUE(OpenInEditor(nullptr, "C:\\f.txt", "k", 0, 5, 0, 0));
+  char loaded[MAX_PATH] = "";
+  GetModuleFileNameA(PluginModule(), loaded, MAX_PATH);
+  EXPECT_EQ(Path("VXVim.dll"), loaded);
+  EXPECT_TRUE(rec_.boxes.empty()) << rec_.boxes[0].text;  // in sync
+
+  // Back to the built-in editor: VXEditor.dll still is its plug-in.
+  EditorResetForTests();  // a later session: the choice comes from the settings
+  {
+    TfrmEditorSel d(nullptr);
+    Choose(d, 1);
+    d.btnOKClick();
+    EXPECT_EQ(d.GetModalResult(), vx::mrOk);
+  }
+  EXPECT_TRUE(rec_.boxes.empty());
+  EXPECT_STREQ(EditorPluginOverride(), "");
+  const std::string log = FakeEditor() + ".log";
+  DeleteFileA(log.c_str());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -229,6 +230,71 @@ TEST(ListClick, MatchInExcerptOfLongLineGetsItsRealColumn) {
     EXPECT_EQ(f.opened.length, 6);
     EXPECT_EQ(longLine.substr(static_cast<size_t>(realCols[0]), 6), "needle");
   }
+  DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Every match gets its own real column: each excerpt of a line with a repeated text, a replace
+// run's line cut to a list excerpt although shorter than a search's long line, and a long line
+// of a UTF-16 file.
+TEST(ListClick, EveryListedMatchGetsItsOwnRealColumn) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + "vx_columns_test.txt";
+  // 40 matches with the same text around each: too many for one excerpt.
+  std::string repeated;
+  for (int i = 0; i < 40; ++i) repeated += std::string(200, 'x') + "needle";
+
+  // The seeker's excerpts, each under a location line of its own, in a UTF-8 and a UTF-16 file.
+  for (bool utf16 : {false, true}) {
+    SCOPED_TRACE(utf16 ? "UTF-16" : "UTF-8");
+    {
+      std::ofstream out(path, std::ios::binary);
+      std::string text = "first\r\n" + repeated + "\r\n";
+      if (!utf16) {
+        out << text;
+      } else {
+        out << "\xFF\xFE";
+        for (char ch : text) out << ch << '\0';
+      }
+    }
+    ExcerptSeeker seeker;
+    ASSERT_EQ(seeker.SeekFile(path.c_str(), "needle", 0), 40);
+    seeker.CloseInput();
+    ASSERT_GE(seeker.lines.size(), 3u);
+    char loc[400];
+    std::snprintf(loc, sizeof loc, "\x06%s, Line No 2", path.c_str());
+    std::vector<std::string> items;
+    for (const std::string& l : seeker.lines) items.push_back(loc), items.push_back(l);
+    int before = 0;  // matches listed in the excerpts before
+    for (size_t i = 0; i < seeker.lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      ListFixture f(items);
+      MsgBoxRecorder rec;
+      f.DblClick(static_cast<int>(2 * i + 1));
+      EXPECT_EQ(f.opened.line, 2);
+      EXPECT_EQ(f.opened.column, 200 + before * 206);
+      EXPECT_EQ(f.opened.length, 6);
+      before += static_cast<int>(std::count(seeker.lines[i].begin(), seeker.lines[i].end(), MATCH_BEGIN));
+    }
+  }
+
+  // A replace run lists the rewritten line cut to an excerpt around its first replacement.
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "first\n" << std::string(900, 'a') << "new" << std::string(100, 'b') << "\n";
+  }
+  char loc[400];
+  std::snprintf(loc, sizeof loc, "\x06%s, Line No 2", path.c_str());
+  const std::string swapped = "\x03..." + std::string(300, 'a') + "\x03new\x04" + std::string(100, 'b');
+  ListFixture f({loc, "\x02...aaa\x03old\x04", swapped}, false);
+  MsgBoxRecorder rec;
+  f.DblClick(1);
+  EXPECT_EQ(f.opened.column, 900);
+  EXPECT_EQ(f.opened.length, 3);
   DeleteFileA(path.c_str());
 }
 

@@ -393,3 +393,54 @@ TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::string out;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  char block[65536];
+  DWORD got = 0;
+  while (ReadFile(h, block, sizeof block, &got, nullptr) && got > 0) out.append(block, got);
+  CloseHandle(h);
+  return out;
+}
+
+// Setup run twice: the second run keeps the editor the user chose (its plug-in stays
+// VXEditor.dll, in its new version) and the plug-in parked by the program.
+TEST_F(UninstallE2E, UpgradeInstallKeepsTheChosenEditor) {
+  if (!uxt::FileExists(SetupExe())) GTEST_SKIP() << "no setup program in this build (makensis missing)";
+  TempDir tree("upgrade");
+  std::string dir = tree.Sub("Prog Files\\Vextrace");
+  TConsoleRun first = RunConsole(SetupExe(), "/S /D=" + dir, tree.Path(), "");
+  ASSERT_TRUE(first.finished);
+  ASSERT_EQ(0u, first.code);
+  const std::string builtin = Bytes(StageDir() + "\\BltinEd.dll"), textpad = Bytes(StageDir() + "\\VXTxtPad.dll");
+  ASSERT_FALSE(textpad.empty());
+  EXPECT_EQ(builtin, Bytes(dir + "\\VXEditor.dll"));  // a first install: the built-in editor
+
+  // TextPad chosen, as the editor selection leaves the folder; an older plug-in parked.
+  uxt::SetDword(HKEY_CURRENT_USER, uxt::kProductKey, "Default Text Editor", 6);
+  ASSERT_TRUE(DeleteFileA((dir + "\\VXEditor.dll").c_str()));
+  ASSERT_TRUE(MoveFileA((dir + "\\VXTxtPad.dll").c_str(), (dir + "\\VXEditor.dll").c_str()));
+  ASSERT_TRUE(CopyFileA((dir + "\\VXVim.dll").c_str(), (dir + "\\TempEditor.DLL").c_str(), FALSE));
+
+  TConsoleRun second = RunConsole(SetupExe(), "/S /D=" + dir, tree.Path(), "");
+  ASSERT_TRUE(second.finished);
+  ASSERT_EQ(0u, second.code);
+  EXPECT_EQ(textpad, Bytes(dir + "\\VXEditor.dll"));
+  EXPECT_FALSE(uxt::FileExists(dir + "\\VXTxtPad.dll"));
+  EXPECT_EQ(builtin, Bytes(dir + "\\BltinEd.dll"));
+  EXPECT_TRUE(uxt::FileExists(dir + "\\TempEditor.DLL"));
+  HMODULE m = LoadLibraryA((dir + "\\VXEditor.dll").c_str());
+  ASSERT_NE(nullptr, m);
+  auto served = reinterpret_cast<unsigned char (*)()>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_GetDfltEditor")));
+  ASSERT_NE(nullptr, served);
+  EXPECT_EQ(6, served());
+  FreeLibrary(m);
+  TConsoleRun gone = RunConsole(dir + "\\VXUninst.exe", "", dir, "\n");
+  EXPECT_EQ(0u, gone.code);
+}
+
+}  // namespace
