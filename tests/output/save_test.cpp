@@ -2,6 +2,7 @@
 // and the save-format dialog with a fake save dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 #include <richedit.h>
 
 #include <cstdio>
@@ -310,9 +311,12 @@ TEST(SaveRichText, CharactersOutsideTheCodePageAreEscaped) {
 
 std::string savePath;
 bool saveCancel = false;
-std::string saveFilter;
+std::string saveFilter, saveFolder;
+DWORD saveFlags = 0;
 BOOL WINAPI FakeSave(OPENFILENAMEA* ofn) {
   saveFilter = ofn->lpstrFilter;
+  saveFolder = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "<none>";
+  saveFlags = ofn->Flags;
   if (saveCancel) return FALSE;
   lstrcpyA(ofn->lpstrFile, savePath.c_str());
   return TRUE;
@@ -355,6 +359,23 @@ TEST_F(SaveFormatTest, RichTextFirstThenTheLastChoice) {
   EXPECT_EQ(kSampleText, ReadAll(savePath));
   TfrmSaveFileFormat again(nullptr, SampleDoc(), nullptr);
   EXPECT_TRUE(again.rbtnText->Checked());
+}
+
+// The dialog opens in the user's Documents folder, then in the folder of the last save, and
+// leaves the current folder alone.
+TEST_F(SaveFormatTest, SaveDialogOpensInDocumentsThenWhereTheLastSaveWent) {
+  char documents[MAX_PATH * 3] = "";
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)));
+  Folder dir;
+  savePath = dir.File("out.txt");
+  const std::string folder = savePath.substr(0, savePath.rfind('\\'));
+  for (const std::string& expected : {std::string(documents), folder}) {
+    if (expected == folder) ASSERT_EQ(folder, SaveStartFolder());
+    TfrmSaveFileFormat dlg(nullptr, SampleDoc(), nullptr);
+    dlg.btnOK->Click();
+    EXPECT_EQ(expected, saveFolder);
+    EXPECT_TRUE(saveFlags & OFN_NOCHANGEDIR);
+  }
 }
 
 TEST_F(SaveFormatTest, CancelledSaveDialogWritesNothingButKeepsTheFormat) {
