@@ -361,21 +361,26 @@ TEST_F(SaveFormatTest, RichTextFirstThenTheLastChoice) {
   EXPECT_TRUE(again.rbtnText->Checked());
 }
 
-// The dialog opens in the user's Documents folder, then in the folder of the last save, and
-// leaves the current folder alone.
-TEST_F(SaveFormatTest, SaveDialogOpensInDocumentsThenWhereTheLastSaveWent) {
+// The dialog opens in the folder of the last save, in the user's Documents folder when there is
+// none (or it is gone), and leaves the current folder alone.
+TEST_F(SaveFormatTest, SaveDialogOpensWhereTheLastSaveWentElseInDocuments) {
   char documents[MAX_PATH * 3] = "";
   ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)));
-  Folder dir;
-  savePath = dir.File("out.txt");
-  const std::string folder = savePath.substr(0, savePath.rfind('\\'));
-  for (const std::string& expected : {std::string(documents), folder}) {
-    if (expected == folder) ASSERT_EQ(folder, SaveStartFolder());
-    TfrmSaveFileFormat dlg(nullptr, SampleDoc(), nullptr);
-    dlg.btnOK->Click();
-    EXPECT_EQ(expected, saveFolder);
-    EXPECT_TRUE(saveFlags & OFN_NOCHANGEDIR);
+  {
+    Folder dir;
+    savePath = dir.File("out.txt");
+    for (int save = 0; save < 2; ++save) {
+      TfrmSaveFileFormat dlg(nullptr, SampleDoc(), nullptr);
+      dlg.btnOK->Click();
+      if (save == 1) EXPECT_EQ(dir.path, saveFolder);
+      EXPECT_TRUE(saveFlags & OFN_NOCHANGEDIR);
+    }
   }
+  EXPECT_EQ(documents, SaveStartFolder());  // the folder of the last save is gone
+  TfrmSaveFileFormat dlg(nullptr, SampleDoc(), nullptr);
+  saveCancel = true;
+  dlg.btnOK->Click();
+  EXPECT_EQ(documents, saveFolder);
 }
 
 TEST_F(SaveFormatTest, CancelledSaveDialogWritesNothingButKeepsTheFormat) {
