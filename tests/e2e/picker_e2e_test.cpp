@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "MainIds.h"
 #include "StartPointIds.h"
 #include "VxDriver.h"
+#include "WineFonts.h"
 
 using Strings = std::vector<std::string>;
 
@@ -326,6 +328,30 @@ TEST_F(PickerE2eTest, OpensCentredOverTheMainWindowAndBackOnScreen) {
   GetWindowRect(app_.Main(), &main);
   EXPECT_TRUE(IntersectRect(&seen, &main, &screen) && EqualRect(&seen, &main))
       << main.left << "," << main.top << "-" << main.right << "," << main.bottom;
+  ASSERT_TRUE(app_.Close());
+}
+
+// Folder and file names in any script are listed and picked as they are.
+TEST_F(PickerE2eTest, NamesInAnyScriptAreListedAndPicked) {
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";  // Ελλάδα
+  const std::string cjk = "\xE4\xBD\xA0\xE5\xA5\xBD.txt";                            // 你好.txt
+  const std::string cyr = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.c";  // Привет.c
+  const std::string dir = tree_->Dir("names");
+  ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());  // the names below are made as they stand
+  NameCjkFallbackFontForWine();
+  tree_->Dir("names\\" + greek);
+  for (const std::string& f : {std::string("caf\xC3\xA9.txt"), cjk, cyr}) tree_->Write("names\\" + f, "x\r\n");
+  app_.SetText(idcStartDirs, dir);
+  ASSERT_NE(nullptr, OpenPicker(false));
+  Strings files = Files();  // in the order of the system's name comparison
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ((Strings{"caf\xC3\xA9.txt", cyr, cjk}), files);
+  EXPECT_EQ(greek, Folders().back());
+  ClickItem(idpFileListBox, cjk);
+  PauseForALook();
+  Press(idpOK);
+  ASSERT_TRUE(WaitPickerGone());
+  EXPECT_EQ(dir + "\\" + cjk, app_.Text(idcStartDirs));
   ASSERT_TRUE(app_.Close());
 }
 
