@@ -1,6 +1,7 @@
-// Text in any script on a device context: Uniscribe shapes it with the DC's selected font and,
-// for every character that font lacks, takes a font that has it (SSA_FALLBACK). Characters the
-// selected font has are drawn in it; all text in the DC's text colour and alignment.
+// Text in any script on a device context: text the DC's selected font has in full is drawn as it
+// is; otherwise Uniscribe shapes it with that font and, for every run of characters the font
+// lacks, takes a font that has them (SSA_FALLBACK). All text in the DC's colour and alignment.
+// A printer or metafile DC always gets the text itself: its driver renders it.
 #pragma once
 #include <windows.h>
 #include <string>
