@@ -42,7 +42,7 @@ bool SelectColour(HWND owner, COLORREF& colour, DWORD flags) {
 }
 
 bool SelectSaveFile(HWND owner, std::string& path, const char* filter, const char* defaultExt, DWORD flags,
-                    int filterIndex, const char* title) {
+                    int filterIndex, const char* title, const char* folder) {
   // The dialog wants its filter parts separated by zero bytes and ended by two.
   std::string parts(filter ? filter : "");
   for (char& c : parts)
@@ -61,7 +61,9 @@ bool SelectSaveFile(HWND owner, std::string& path, const char* filter, const cha
   ofn.nMaxFile = room;
   ofn.lpstrDefExt = defaultExt;
   ofn.lpstrTitle = title;
-  ofn.Flags = flags | OFN_EXPLORER | OFN_HIDEREADONLY;
+  ofn.lpstrInitialDir = folder && *folder ? folder : nullptr;
+  // Browsing must not move the current folder: start locations such as "." are taken from it.
+  ofn.Flags = flags | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!CommonDialogs().SaveDialog(&ofn)) return false;
   path = name.data();
   return true;

@@ -51,9 +51,11 @@ bool SelectFont(HWND owner, LOGFONTA& font, DWORD flags = 0);
 bool SelectColour(HWND owner, COLORREF& colour, DWORD flags = CC_FULLOPEN | CC_SOLIDCOLOR);
 
 // Save dialog. filter is "Name|*.ext|Name|*.*" (bars between the parts); path gives the
-// initial name and receives the choice. True on OK.
+// initial name and receives the choice; folder, when given, is where the dialog opens. The
+// process's current folder is never changed by it. True on OK.
 bool SelectSaveFile(HWND owner, std::string& path, const char* filter, const char* defaultExt,
-                    DWORD flags = 0, int filterIndex = 1, const char* title = nullptr);
+                    DWORD flags = 0, int filterIndex = 1, const char* title = nullptr,
+                    const char* folder = nullptr);
 
 // Print dialog; on OK the device context of the chosen printer (the caller deletes it), else
 // null. The PRINTDLGA flags given are added to PD_RETURNDC. toFile, when given, tells whether

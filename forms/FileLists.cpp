@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include "Form.h"
+#include "ScriptText.h"
 
 namespace vx {
 
@@ -32,14 +33,19 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 }
 
 // Names compared in UTF-16: the A comparisons read bytes in the locale's code page, not UTF-8.
-std::wstring WideName(const std::string& s) {
-  std::wstring w(s.size(), L'\0');
-  const int n = s.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), &w[0], static_cast<int>(w.size()));
-  w.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return w;
+
+// A name found by the wide calls, in the process code page (a UTF-8 name may take more than
+// the 260 bytes of the A calls' buffers).
+std::string ProcName(const wchar_t* name) {
+  const int len = lstrlenW(name);
+  const int bytes = len ? WideCharToMultiByte(CP_ACP, 0, name, len, nullptr, 0, nullptr, nullptr) : 0;
+  std::string s(bytes > 0 ? static_cast<size_t>(bytes) : 0, '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, name, len, &s[0], bytes, nullptr, nullptr);
+  return s;
 }
-bool NameLess(const std::string& a, const std::string& b) { return lstrcmpiW(WideName(a).c_str(), WideName(b).c_str()) < 0; }
-bool NameSame(const std::string& a, const std::string& b) { return lstrcmpiW(WideName(a).c_str(), WideName(b).c_str()) == 0; }
+
+bool NameLess(const std::string& a, const std::string& b) { return lstrcmpiW(ToWide(a).c_str(), ToWide(b).c_str()) < 0; }
+bool NameSame(const std::string& a, const std::string& b) { return lstrcmpiW(ToWide(a).c_str(), ToWide(b).c_str()) == 0; }
 
 void SortNames(std::vector<std::string>& names) {
   std::sort(names.begin(), names.end(), NameLess);
@@ -115,9 +121,11 @@ void DrawIconItem(const DRAWITEMSTRUCT& dis, HFONT font, int indent, int icon, c
                    : selected                     ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                                   : GetSysColor(COLOR_WINDOWTEXT);
   SetTextColor(dc, color);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
   RECT tr{x, r.top, r.right, r.bottom};
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &tr,
-            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  const std::wstring wide = ToWide(text);  // names in any script, each character from a font that has it
+  DrawScriptText(dc, x, r.top + (r.bottom - r.top - tm.tmHeight) / 2, wide.data(), static_cast<int>(wide.size()), &tr);
   if ((dis.itemState & ODS_FOCUS) && !(dis.itemState & ODS_NOFOCUSRECT)) DrawFocusRect(dc, &r);
 }
 
@@ -129,10 +137,9 @@ std::string DriveText(char letter) {
   UINT type = GetDriveTypeA(root);
   if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) {
     char label[MAX_PATH] = "";
-    UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
+    TQuietDriveErrors quiet;
     if (GetVolumeInformationA(root, label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0) && label[0])
       text += std::string(" [") + label + "]";
-    SetErrorMode(old);
   }
   return text;
 }
@@ -168,12 +175,12 @@ std::vector<std::string> ListMatchingFiles(const std::string& dir, const std::st
   if (dir.empty()) return names;
   const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   for (const std::string& pattern : SplitFileMask(mask)) {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(JoinPath(dir, pattern).c_str(), &fd);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(ToWide(JoinPath(dir, pattern)).c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) continue;
     do {
-      if (!(fd.dwFileAttributes & skip)) names.push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
+      if (!(fd.dwFileAttributes & skip)) names.push_back(ProcName(fd.cFileName));
+    } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
   SortNames(names);
@@ -182,14 +189,14 @@ std::vector<std::string> ListMatchingFiles(const std::string& dir, const std::st
 
 std::vector<std::string> ListSubFolders(const std::string& dir) {
   std::vector<std::string> names;
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(JoinPath(dir, "*").c_str(), &fd);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(ToWide(JoinPath(dir, "*")).c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return names;
   do {
-    std::string name = fd.cFileName;
+    std::string name = ProcName(fd.cFileName);
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (fd.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) continue;
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(h, &fd));
+  } while (FindNextFileW(h, &fd));
   FindClose(h);
   SortNames(names);
   return names;
@@ -270,13 +277,11 @@ void TDriveComboBox::DriveChosen() {
   // The drive's own current folder, else its root.
   char drive[3] = {letter, ':', '\0'}, full[kPathBytes] = "";
   DWORD n = GetFullPathNameA(drive, kPathBytes, full, nullptr);
-  UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
   bool opened = n > 0 && n < kPathBytes && FolderList->SetDirectory(full);
   if (!opened) {
     char root[4] = {letter, ':', '\\', '\0'};
     opened = FolderList->SetDirectory(root);
   }
-  SetErrorMode(old);
   if (!opened) {  // no medium, or no access: back to the drive that is open
     MessageBeep(MB_ICONEXCLAMATION);
     SetDrive(DriveOf(FolderList->Directory()));
@@ -306,9 +311,8 @@ bool TDriveComboBox::HandleDrawItem(DRAWITEMSTRUCT* dis) {
   if (i >= 0 && i < static_cast<int>(letters_.size())) {
     if (icons_[i] == -2) {  // once per drive: a removable drive is not asked at every repaint
       char root[4] = {letters_[i], ':', '\\', '\0'};
-      UINT old = SetErrorMode(SEM_FAILCRITICALERRORS);
+      TQuietDriveErrors quiet;
       icons_[i] = ShellIcon(root, 0, 0);
-      SetErrorMode(old);
     }
     icon = icons_[i];
   }
@@ -329,6 +333,7 @@ void TFolderList::Create() {
 }
 
 bool TFolderList::SetDirectory(const char* path) {
+  TQuietDriveErrors quiet;
   char full[kPathBytes] = "";
   DWORD n = GetFullPathNameA(path && *path ? path : ".", kPathBytes, full, nullptr);
   if (n == 0 || n >= kPathBytes) return false;

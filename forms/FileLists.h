@@ -14,6 +14,19 @@ namespace vx {
 class TFolderList;
 class TFileList;
 
+// While one lives, a look at a drive that is not ready (no disk, no medium) fails instead of
+// raising the system's "No disk" box.
+class TQuietDriveErrors {
+ public:
+  TQuietDriveErrors() : old_(SetErrorMode(SEM_FAILCRITICALERRORS)) { SetErrorMode(old_ | SEM_FAILCRITICALERRORS); }
+  ~TQuietDriveErrors() { SetErrorMode(old_); }
+  TQuietDriveErrors(const TQuietDriveErrors&) = delete;
+  TQuietDriveErrors& operator=(const TQuietDriveErrors&) = delete;
+
+ private:
+  UINT old_;
+};
+
 // True for both folder separators, '\\' and '/'.
 bool IsSlash(char c);
 // The text without white space at either end.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ProcText.h"
+#include "ScriptText.h"
 #include "TextSeek.h"
 
 namespace {
@@ -48,7 +49,8 @@ int Clamp(size_t n) { return n > static_cast<size_t>(INT_MAX) ? INT_MAX : static
 
 // Draws text pieces one after another along a baseline, stopping at the right edge. A piece is
 // process text (UTF-8 under the program's manifest) and is drawn through its UTF-16 form: the A
-// calls of GDI read bytes in the code page of the font's character set, not the process's.
+// calls of GDI read bytes in the code page of the font's character set, not the process's. Each
+// character the font lacks comes from a font that has it (Uniscribe's font fallback).
 // Pieces are cut at control bytes only, which never lie inside a character.
 struct PieceWriter {
   HDC dc;
@@ -62,10 +64,10 @@ struct PieceWriter {
   void Put(const char* text, size_t length) {
     if (length == 0 || Full()) return;
     wide = ProcToWide(text, length);
-    const int n = Clamp(wide.size());
-    TextOutW(dc, x, baseline, wide.data(), n);
-    SIZE size;
-    if (GetTextExtentPoint32W(dc, wide.data(), n, &size)) x += size.cx;
+    // What lies beyond the right edge is not shaped: a character is at least one pixel wide.
+    size_t n = std::min(wide.size(), static_cast<size_t>(right - x) + 1);
+    if (n < wide.size() && IS_HIGH_SURROGATE(wide[n - 1])) ++n;
+    x += vx::DrawScriptText(dc, x, baseline, wide.data(), Clamp(n));
   }
 };
 

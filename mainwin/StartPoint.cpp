@@ -20,7 +20,7 @@ namespace {
 const char kCaption[] = "Select a file or directory to search";
 const char kHelpTopic[] = "Find_directory_and_file_window.htm";
 const char kHelpTitle[] = "Directory/file selection window";
-constexpr size_t kLocationCopy = 299;  // SetStartFolder works on at most 300 bytes
+constexpr int kLocationCopy = 299;  // SetStartFolder works on at most 299 characters
 
 FormSpec PickerFormSpec() {
   FormSpec spec;
@@ -51,6 +51,7 @@ const ControlSpec kControls[] = {
 };
 
 bool IsFolder(const std::string& path) {
+  TQuietDriveErrors quiet;
   DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -74,6 +75,9 @@ std::vector<std::string> SplitList(const std::string& list) {
   return parts;
 }
 
+// Length in characters, as Windows counts them (UTF-16 units).
+int Units(const std::string& s) { return ProcWideUnits(s.data(), s.size()); }
+
 // Compared in UTF-16: the A comparison reads bytes in the locale's code page, not UTF-8.
 bool SameLocation(const std::string& a, const std::string& b) {
   return lstrcmpiW(ProcToWide(a).c_str(), ProcToWide(b).c_str()) == 0;
@@ -91,7 +95,7 @@ std::string FirstStartLocation(const std::string& list) {
 
 std::string StartFolderOf(const char* location) {
   std::string t = location ? location : "";
-  if (t.size() > kLocationCopy) t.resize(kLocationCopy);
+  t.resize(ProcBytesOfUnits(t.data(), t.size(), kLocationCopy));  // whole characters only
   if (t.size() > 1 && IsSlash(t.back()) && t[t.size() - 2] != ':') t.pop_back();
   if (!t.empty() && IsFolder(t)) {
     RootOfBareDrive(t);
@@ -106,7 +110,7 @@ std::string StartFolderOf(const char* location) {
 }
 
 int AppendedLength(const std::string& current, const std::string& picked) {
-  return static_cast<int>(current.size() + picked.size()) + 2;
+  return Units(current) + Units(picked) + 2;
 }
 
 std::string AppendLocations(const std::string& current, const std::string& picked) {
@@ -126,19 +130,17 @@ std::string AppendLocations(const std::string& current, const std::string& picke
   return out;
 }
 
-int JoinFilePaths(const std::string& folder, const std::vector<std::string>& names, char* result, int size) {
+int JoinFilePaths(const std::string& folder, const std::vector<std::string>& names, std::string& result, int limit) {
   std::string prefix = folder;
   if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
-  size_t used = 0, room = size > 0 ? static_cast<size_t>(size) : 0;
-  int added = 0;
-  if (room) result[0] = '\0';
+  result.clear();
+  int used = 0, added = 0;
   for (const std::string& name : names) {
     std::string entry = prefix + name;
-    if (used + entry.size() + 2 > room) break;  // the entry, its ';' and the final NUL
-    std::memcpy(result + used, entry.data(), entry.size());
-    used += entry.size();
-    result[used++] = ';';
-    result[used] = '\0';
+    const int units = Units(entry);
+    if (used + units + 2 > limit) break;  // the entry, its ';' and the final NUL
+    result += entry + ";";
+    used += units + 1;
     ++added;
   }
   int left = static_cast<int>(names.size()) - added;
@@ -146,7 +148,7 @@ int JoinFilePaths(const std::string& folder, const std::vector<std::string>& nam
     ReportError("Not enough room for all the selected file paths. %d have been retrieved (%d remaining). "
                 "Please try again for the others",
                 added, left);
-  if (used > 0 && result[used - 1] == ';') result[--used] = '\0';
+  if (!result.empty() && result.back() == ';') result.pop_back();
   return added;
 }
 
@@ -168,15 +170,18 @@ TFormStartPoint::TFormStartPoint(TForm* owner, const std::vector<std::string>* s
   btnCancel = Get<TButton>(idpCancel);
   btnHelp = Get<TButton>(idpHelp);
   LinkFileControls(DriveComboBox, DirectoryListBox, FileListBox);
+  // Browsing must not move the program's current folder: a start location such as "." is taken
+  // from it, and a replace run over it rewrites files there.
+  DirectoryListBox->ChangeCurrentDirectory = false;
   SetDefaultButton(idpOK);
   if (HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                  LR_SHARED)))
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 
-  result_ = new (std::nothrow) char[kPickerResultSize];
+  result_ = new (std::nothrow) char[kPickerResultBytes];
   if (!result_) {
-    ReportError("Could not allocate a %d-byte buffer - out of memory!", kPickerResultSize);
+    ReportError("Could not allocate a %d-byte buffer - out of memory!", kPickerResultBytes);
     return;
   }
   ResultIsFolder = false;
@@ -218,9 +223,11 @@ void TFormStartPoint::FillSpecs(const std::vector<std::string>* items) {
   FileListBox->SetMask(first.c_str());
 }
 
+// A path longer than the result holds is never cut: the result is then empty.
 void TFormStartPoint::SetResult(const std::string& path) {
   if (!result_) return;
-  size_t n = std::min(path.size(), static_cast<size_t>(kPickerResultSize - 1));
+  const bool fits = Units(path) < kPickerResultSize && path.size() < static_cast<size_t>(kPickerResultBytes);
+  const size_t n = fits ? path.size() : 0;
   std::memcpy(result_, path.data(), n);
   result_[n] = '\0';
 }
@@ -239,12 +246,23 @@ void TFormStartPoint::OnListBoxChange(TControl& sender) {
 
 void TFormStartPoint::OnListBoxClick(TControl& sender) {
   if (&sender == DirectoryListBox) {
+    const int clicked = DirectoryListBox->ItemIndex();
+    if (!DirectoryListBox->OpenItem(clicked)) {
+      FolderNotOpened(DirectoryListBox->ItemPath(clicked));
+      return;
+    }
     FileListBox->ClearSelection();
-    DirectoryListBox->OpenItem(DirectoryListBox->ItemIndex());
   } else {
     DirectoryListBox->ClearSelection();
   }
   OnListBoxChange(sender);
+}
+
+// Says so, and shows the open folder again (listed afresh: the clicked one may be gone).
+void TFormStartPoint::FolderNotOpened(const std::string& path) {
+  ReportError("The folder %s cannot be opened", path.c_str());
+  std::string open = DirectoryListBox->Directory();
+  if (!DirectoryListBox->SetDirectory(open.c_str())) DirectoryListBox->SetItemIndex(DirectoryListBox->OpenIndex());
 }
 
 void TFormStartPoint::btnClick(TControl& sender) {
@@ -272,7 +290,10 @@ void TFormStartPoint::btnClick(TControl& sender) {
   }
   std::vector<std::string> names;
   for (int i : selected) names.push_back(FileListBox->Item(i));
-  FilePathCount = JoinFilePaths(FileListBox->Directory(), names, result_, kPickerResultSize);
+  std::string joined;
+  FilePathCount = JoinFilePaths(FileListBox->Directory(), names, joined, kPickerResultSize);
+  if (FilePathCount == 0) return;  // not even one fits (reported): the user picks again or cancels
+  SetResult(joined);
   SetModalResult(mrOk);
 }
 

@@ -12,7 +12,8 @@
 
 class TMainFrm;
 
-constexpr int kPickerResultSize = 520;   // bytes of the picker's result, terminator included
+constexpr int kPickerResultSize = 520;   // characters of the picker's result, terminator included
+constexpr int kPickerResultBytes = kPickerResultSize * 3;  // in UTF-8 (a UTF-16 unit takes at most 3)
 constexpr int kStartDirsLimit = 639;     // characters the start-location list may hold
 constexpr const char kPickerPosKey[] = "DirSelectForm";
 
@@ -23,14 +24,15 @@ std::string FirstStartLocation(const std::string& list);
 // The folder the picker opens for a start location: the location itself when it is a folder
 // ("C:" becomes "C:\\"), else its parent when that is one, else "\\".
 std::string StartFolderOf(const char* location);
-// What an append would make the list's length come to: current + picked + 2.
+// What an append would make the list's length come to, in characters: current + picked + 2.
 int AppendedLength(const std::string& current, const std::string& picked);
 // The list with the picked paths (';'-separated) added at its end. A path already in the list,
 // in any letter case, is left out with the default beep.
 std::string AppendLocations(const std::string& current, const std::string& picked);
-// Puts "folder\\name" for each name into result (size bytes), separated by ';', as many as fit;
-// reports the ones left out. Returns how many were put in.
-int JoinFilePaths(const std::string& folder, const std::vector<std::string>& names, char* result, int size);
+// Makes result "folder\\name" for each name, separated by ';', as many as fit in limit characters
+// (UTF-16 units, as Windows counts them) with a terminator; reports the ones left out. Returns
+// how many were put in.
+int JoinFilePaths(const std::string& folder, const std::vector<std::string>& names, std::string& result, int limit);
 
 class TFormStartPoint : public TPositionForm {
  public:
@@ -76,6 +78,7 @@ class TFormStartPoint : public TPositionForm {
 
  private:
   void SetResult(const std::string& path);
+  void FolderNotOpened(const std::string& path);
   char* result_ = nullptr;
 };
 

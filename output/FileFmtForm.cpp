@@ -1,5 +1,7 @@
 #include "FileFmtForm.h"
 
+#include <shlobj.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -251,15 +253,37 @@ TfrmSaveFileFormat::~TfrmSaveFileFormat() {
   _CloseCurrentKey(-1);
 }
 
+namespace {
+
+// The folder of the last save of this run; empty before the first.
+std::string& LastSaveFolder() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+std::string SaveStartFolder() {
+  const std::string& last = LastSaveFolder();
+  const DWORD a = last.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(last.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) return last;
+  char documents[MAX_PATH * 3] = "";
+  if (SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents))) return documents;
+  return std::string();
+}
+
 void TfrmSaveFileFormat::btnOKClick() {
   rich_ = rbtnRichText->Checked();
   std::string path;
   std::string filter = std::string(rich_ ? "Rich Text files (*.rtf)|*.rtf" : "Text files (*.txt)|*.txt") +
                        "|All files (*.*)|*.*";
-  if (!SelectSaveFile(Handle(), path, filter.c_str(), rich_ ? "rtf" : "txt")) {
+  const std::string folder = SaveStartFolder();
+  if (!SelectSaveFile(Handle(), path, filter.c_str(), rich_ ? "rtf" : "txt", 0, 1, nullptr, folder.c_str())) {
     SetModalResult(mrCancel);
     return;
   }
+  const size_t slash = path.find_last_of("\\/");
+  if (slash != std::string::npos) LastSaveFolder() = path.substr(0, slash == 2 && path[1] == ':' ? 3 : slash);
   Hide();
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   if (status_) status_("**** CREATING OUTPUT FILE.  PLEASE WAIT ****");

@@ -25,6 +25,10 @@ struct TOutputExport {
            ErrorLine = 0x000080;
 };
 
+// Where the save-file dialog opens: the folder of the last save of this run while it exists,
+// else the user's Documents folder (never the program's own folder, which a user may not write).
+std::string SaveStartFolder();
+
 // Each item's text after its kind byte with bytes 1 to 4 left out.
 std::string PlainLine(const std::string& item);
 

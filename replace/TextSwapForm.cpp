@@ -1,5 +1,6 @@
 #include "TextSwapForm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -309,6 +310,25 @@ LRESULT TfrmTextSwap::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && !Busy())
     cboSwapString->SetFocus();
   return r;
+}
+
+// The dialog stays on top of the main window: on its first show it leaves the search text, the
+// file specs, the start locations and the options it works from in sight.
+void TfrmTextSwap::PlaceFirstTime() {
+  RECT request;
+  if (!IsWindowVisible(main_.Handle()) || IsIconic(main_.Handle()) || !GetWindowRect(main_.Handle(), &request)) {
+    TPositionForm::PlaceFirstTime();
+    return;
+  }
+  request.bottom = request.top;  // from the title bar down to the lowest of these
+  for (vx::TControl* c : {static_cast<vx::TControl*>(main_.cboSearchString), static_cast<vx::TControl*>(main_.cboStartDirs),
+                          static_cast<vx::TControl*>(main_.btnAppendDir), static_cast<vx::TControl*>(main_.grpOptions)}) {
+    RECT r;
+    if (c && GetWindowRect(c->Handle(), &r)) request.bottom = std::max(request.bottom, r.bottom);
+  }
+  POINT p = BesideOrBelow(request, Width(), Height(), WorkAreaNear(request));
+  SetLeft(p.x);
+  SetTop(p.y);
 }
 
 void TfrmTextSwap::ShowSearchText(const char* text) { edSearchString->SetText(text ? text : ""); }

@@ -95,6 +95,7 @@ class TfrmTextSwap : public TPositionForm {
   void FormClose() override;
   void FormKeyDown(WORD& key, unsigned shift) override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void PlaceFirstTime() override;  // beside or below the main window's request, not over it
 
  private:
   void CreateLayout();

@@ -1,5 +1,6 @@
 // Persistent window placement and the main window's base form.
 #include "MAIN2.h"
+#include "PositForm.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -59,6 +60,7 @@ void WWindowPlacement::CapturePlacement() {
 
 void WWindowPlacement::ApplyPlacement() {
   length = kPlacementSize;
+  rcNormalPosition = OnSomeMonitor(rcNormalPosition);  // e.g. stored on a monitor since removed
   if (window_) SetWindowPlacement(window_, this);
 }
 

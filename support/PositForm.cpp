@@ -25,6 +25,50 @@ bool DecodeWindowPos(long value, int formW, int formH, int screenW, int screenH,
   return true;
 }
 
+RECT WorkAreaNear(const RECT& r) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoA(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return mi.rcWork;
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return work;
+}
+
+POINT KeepInside(int x, int y, int w, int h, const RECT& work) {
+  x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - w));
+  y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - h));
+  return POINT{x, y};
+}
+
+POINT CentredOver(const RECT& over, int w, int h, const RECT& work) {
+  return KeepInside((over.left + over.right - w) / 2, (over.top + over.bottom - h) / 2, w, h, work);
+}
+
+POINT BesideOrBelow(const RECT& keepFree, int w, int h, const RECT& work) {
+  constexpr int kGap = 4;
+  const POINT tries[] = {
+      {keepFree.left, keepFree.bottom + kGap},  // below
+      {keepFree.right + kGap, keepFree.top},    // right
+      {keepFree.left - w - kGap, keepFree.top}, // left
+      {keepFree.left, keepFree.top - h - kGap}, // above
+  };
+  for (POINT p : tries) {
+    // Slid along the free side into the work area; taken when it then covers nothing.
+    POINT q = KeepInside(p.x, p.y, w, h, work);
+    RECT r{q.x, q.y, q.x + w, q.y + h}, overlap;
+    bool inside = q.x >= work.left && q.y >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+    if (inside && !IntersectRect(&overlap, &r, &keepFree)) return q;
+  }
+  return CentredOver(keepFree, w, h, work);
+}
+
+RECT OnSomeMonitor(const RECT& r) {
+  if (MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) return r;
+  const RECT work = WorkAreaNear(r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  POINT p = KeepInside(r.left, r.top, w, h, work);
+  return RECT{p.x, p.y, p.x + w, p.y + h};
+}
+
 TPositionForm::TPositionForm(vx::TForm* owner, const char* subkey, const vx::FormSpec& spec) : vx::TForm(owner) {
   Create(spec);
   StatusBar = static_cast<vx::TStatusBar*>(
@@ -42,9 +86,27 @@ TPositionForm::TPositionForm(vx::TForm* owner, const char* subkey, const vx::For
 
   int left, top;
   if (DecodeWindowPos(v, Width(), Height(), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), left, top)) {
-    SetTop(top);
-    SetLeft(left);
+    storedPosition_ = true;
+    RECT r = OnSomeMonitor(RECT{left, top, left + Width(), top + Height()});
+    SetTop(r.top);
+    SetLeft(r.left);
   }
+}
+
+LRESULT TPositionForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_SHOWWINDOW && wp && !placed_) {
+    placed_ = true;  // the size is final by now (dialogs fit their height after construction)
+    if (!storedPosition_) PlaceFirstTime();
+  }
+  return vx::TForm::WndProc(msg, wp, lp);
+}
+
+void TPositionForm::PlaceFirstTime() {
+  RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (Owner() && Owner()->Handle() && !IsIconic(Owner()->Handle())) GetWindowRect(Owner()->Handle(), &over);
+  POINT p = CentredOver(over, Width(), Height(), WorkAreaNear(over));
+  SetLeft(p.x);
+  SetTop(p.y);
 }
 
 TPositionForm::~TPositionForm() {

@@ -15,6 +15,19 @@ constexpr const char* kWindowPosValue = "WindowPos";
 long EncodeWindowPos(int left, int top);
 bool DecodeWindowPos(long value, int formW, int formH, int screenW, int screenH, int& left, int& top);
 
+// ---- Where a window goes when nothing stored says so, and back on screen ----
+// The work area (screen less task bars) of the monitor nearest to r.
+RECT WorkAreaNear(const RECT& r);
+// The top-left corner that puts a window of size w x h inside work, as close to (x, y) as it can.
+POINT KeepInside(int x, int y, int w, int h, const RECT& work);
+// Centred over the rectangle `over`, kept inside work.
+POINT CentredOver(const RECT& over, int w, int h, const RECT& work);
+// Beside or below `keepFree` (below, right, left, above: the first that fits inside work without
+// covering it, aligned with its left or top edge); centred over it when none fits.
+POINT BesideOrBelow(const RECT& keepFree, int w, int h, const RECT& work);
+// r itself when some monitor shows part of it; otherwise r moved inside the nearest work area.
+RECT OnSomeMonitor(const RECT& r);
+
 class TPositionForm : public vx::TForm {
  public:
   // Makes the form's window from spec (its border as given there), grows it by
@@ -29,7 +42,15 @@ class TPositionForm : public vx::TForm {
 
   void FormActivate() override;    // the application's hints go to the status bar
   void FormDeactivate() override;  // nothing
+  bool HasStoredPosition() const { return storedPosition_; }
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  // The first show with no stored position: centred over the owner (the screen when none).
+  virtual void PlaceFirstTime();
 
  private:
   std::string keyPath_;
+  bool storedPosition_ = false;
+  bool placed_ = false;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "WineFonts.h"
 #include "OutputDraw.h"
 
 namespace {
@@ -32,6 +33,12 @@ class Canvas {
     DeleteDC(dc_);
   }
   HDC dc() const { return dc_; }
+  std::vector<COLORREF> Pixels() const {
+    GdiFlush();
+    std::vector<COLORREF> out;
+    for (int i = 0; i < w_ * h_; ++i) out.push_back(RGB((bits_[i] >> 16) & 0xFF, (bits_[i] >> 8) & 0xFF, bits_[i] & 0xFF));
+    return out;
+  }
   // Columns holding at least one pixel of the colour.
   std::vector<int> Columns(COLORREF c) const {
     GdiFlush();
@@ -112,5 +119,42 @@ TEST(OutputDrawUtf8, SpansOfUtf8LinesLieUnderTheirCharacters) {
     EXPECT_GT(red.back(), b - (b - a) / 3) << k.item;
     EXPECT_LT(red.back(), b + 1) << k.item;
     EXPECT_TRUE(c.Columns(kGrey).back() == 399) << k.item;
+  }
+}
+
+// Greek, Cyrillic and CJK in the list's default font, which has none of them: each character
+// comes from a font that has it (two letters never look the same, as missing-glyph boxes do),
+// drawn in the exact colour of its kind.
+TEST(OutputDrawUtf8, CharactersTheFontLacksComeFromAFontThatHasThem) {
+  NameCjkFallbackFontForWine();
+  const std::pair<const char*, const char*> pairs[] = {
+      {"\xCE\xA3\xCE\xB1", "\xCE\xA9\xCE\xB2"},   // Σα, Ωβ
+      {"\xD0\x96\xD0\xB8", "\xD0\xAF\xD0\xBA"},   // Жи, Як
+      {"\xE5\xAD\x97", "\xE6\x96\x87"},             // 字, 文
+  };
+  TOutputListStyle style;  // "MS Sans Serif"; fonts without smoothing, so that every pixel shows its colour
+  LOGFONTA lf = style.BaseFont.Log();
+  lf.lfQuality = NONANTIALIASED_QUALITY;
+  style.BaseFont.SetLog(lf);
+  ApplyListConfig(nullptr, style);
+  const TLineDrawStyle line = MakeLineDrawStyle(style);
+  auto draw = [&](const std::string& text, bool span) {
+    const std::string item = span ? "\x02\x03" + text + "\x04" : "\x02" + text;
+    Canvas c(120, 20);
+    RECT r{0, 0, 120, 20};
+    DrawOutputLine(c.dc(), r, false, item.data(), item.size(), line);
+    return c.Pixels();
+  };
+  for (const auto& p : pairs) {
+    EXPECT_NE(draw(p.first, false), draw(p.second, false)) << p.first;
+    for (bool span : {false, true}) {
+      const COLORREF colour = span ? kRed : kBlack;
+      size_t ink = 0, other = 0;
+      for (COLORREF px : draw(p.first, span)) {
+        if (px != kGrey) ++(px == colour ? ink : other);
+      }
+      EXPECT_GT(ink, 10u) << p.first;
+      EXPECT_EQ(0u, other) << p.first << ": pixels in another colour";
+    }
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "WineFonts.h"
 #include "FileFmtForm.h"
 #include "MainIds.h"
 #include "OutListForm.h"
@@ -608,6 +609,20 @@ class UnicodeE2e : public PrintE2e {
   std::vector<std::string> paths_;
   bool linked_ = false;
 };
+
+// The list's default font ("MS Sans Serif") has no Greek, Cyrillic or Chinese letters: the list
+// draws them from fonts that have them, the key in the search colour (screenshot
+// unicode-list-default-font).
+TEST_F(UnicodeE2e, TheDefaultListFontShowsEveryScript) {
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, kOutKey, "Name");
+  NameCjkFallbackFontForWine();
+  StartAndSearch();
+  Shot shot;
+  VxDriver::WaitFor([&] { return (shot = ListShot(nullptr)).Count(RGB(255, 0, 0)) > 20; }, 20000);
+  shot = ListShot("unicode-list-default-font");
+  EXPECT_GT(shot.Count(RGB(255, 0, 0)), 20) << "the key in red";
+  ASSERT_TRUE(app_.Close());
+}
 
 // Files named in Cyrillic, Greek, Chinese and with accents, in a Cyrillic folder, searched for
 // a Cyrillic word: found and listed, a click copies, a double-click opens the file with the

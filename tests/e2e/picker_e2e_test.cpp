@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "MainIds.h"
 #include "StartPointIds.h"
 #include "VxDriver.h"
+#include "WineFonts.h"
 
 using Strings = std::vector<std::string>;
 
@@ -270,6 +273,85 @@ TEST_F(PickerE2eTest, PickingADriveShowsItsFolders) {
   Press(idpOK);
   ASSERT_TRUE(WaitPickerGone());
   EXPECT_EQ('Z', app_.Text(idcStartDirs)[0]);
+  ASSERT_TRUE(app_.Close());
+}
+
+// Browsing in the picker and cancelling leaves the program's current folder alone: a search of
+// "." afterwards still searches the folder the program was started in.
+TEST_F(PickerE2eTest, CancelledBrowsingKeepsTheCurrentFolder) {
+  tree_->Write("top.c", "x\r\n");
+  app_.SetText(idcStartDirs, src_);
+  ASSERT_NE(nullptr, OpenPicker(false));
+  ClickItem(idpDirectoryListBox, "lib");
+  Press(idpCancel);
+  ASSERT_TRUE(WaitPickerGone());
+  EXPECT_EQ(src_, app_.Text(idcStartDirs));
+
+  app_.SetChecked(idcSubDirs, false);
+  app_.SetText(idcSearchString, "x");
+  app_.SetText(idcFileSpec, "*.c");
+  app_.SetText(idcStartDirs, ".");
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  Strings lines = app_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(std::string::npos, lines[0].find("top.c, Line No 1")) << lines[0];
+  for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("x.c")) << line;
+  ASSERT_TRUE(app_.Close());
+}
+
+// With no stored position the picker opens centred over the main window; a main window placement
+// stored off every monitor is brought back on screen.
+TEST_F(PickerE2eTest, OpensCentredOverTheMainWindowAndBackOnScreen) {
+  app_.SetText(idcStartDirs, src_);
+  ASSERT_NE(nullptr, OpenPicker(false));
+  RECT main, picker;
+  GetWindowRect(app_.Main(), &main);
+  GetWindowRect(picker_, &picker);
+  EXPECT_NEAR((main.left + main.right) / 2, (picker.left + picker.right) / 2, 2);
+  EXPECT_NEAR((main.top + main.bottom) / 2, (picker.top + picker.bottom) / 2, 2);
+  Press(idpCancel);
+  ASSERT_TRUE(WaitPickerGone());
+  ASSERT_TRUE(app_.Close());
+
+  // A main window last seen on a monitor that is gone (far right and below).
+  std::vector<unsigned char> placement(44, 0);
+  const LONG values[] = {44, 0, SW_SHOWNORMAL, -1, -1, -1, -1, 5000, 4000, 5640, 4480};
+  memcpy(placement.data(), values, sizeof values);
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Marrowfen\\Vextrace", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  RegSetValueExA(key, "WindowPlacement", 0, REG_BINARY, placement.data(), 44);
+  RegCloseKey(key);
+  ASSERT_TRUE(app_.Start(tree_->Path()));
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, seen;
+  GetWindowRect(app_.Main(), &main);
+  EXPECT_TRUE(IntersectRect(&seen, &main, &screen) && EqualRect(&seen, &main))
+      << main.left << "," << main.top << "-" << main.right << "," << main.bottom;
+  ASSERT_TRUE(app_.Close());
+}
+
+// Folder and file names in any script are listed and picked as they are.
+TEST_F(PickerE2eTest, NamesInAnyScriptAreListedAndPicked) {
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";  // Ελλάδα
+  const std::string cjk = "\xE4\xBD\xA0\xE5\xA5\xBD.txt";                            // 你好.txt
+  const std::string cyr = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.c";  // Привет.c
+  const std::string dir = tree_->Dir("names");
+  ASSERT_EQ(static_cast<UINT>(CP_UTF8), GetACP());  // the names below are made as they stand
+  NameCjkFallbackFontForWine();
+  tree_->Dir("names\\" + greek);
+  for (const std::string& f : {std::string("caf\xC3\xA9.txt"), cjk, cyr}) tree_->Write("names\\" + f, "x\r\n");
+  app_.SetText(idcStartDirs, dir);
+  ASSERT_NE(nullptr, OpenPicker(false));
+  Strings files = Files();  // in the order of the system's name comparison
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ((Strings{"caf\xC3\xA9.txt", cyr, cjk}), files);
+  EXPECT_EQ(greek, Folders().back());
+  ClickItem(idpFileListBox, cjk);
+  PauseForALook();
+  Press(idpOK);
+  ASSERT_TRUE(WaitPickerGone());
+  EXPECT_EQ(dir + "\\" + cjk, app_.Text(idcStartDirs));
   ASSERT_TRUE(app_.Close());
 }
 

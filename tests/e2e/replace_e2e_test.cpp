@@ -129,6 +129,26 @@ class ReplaceE2e : public ::testing::Test {
   HWND dlg_ = nullptr;
 };
 
+// With no stored position, the always-on-top dialog first shows beside or below the main window's
+// search text, file specs, start locations and options, inside the screen.
+TEST_F(ReplaceE2e, FirstShowLeavesTheRequestInSight) {
+  Start();
+  Request("foo", "*.txt", tree_->Path());
+  ASSERT_NE(nullptr, OpenDialog());
+  RECT dialog, request{}, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, overlap;
+  GetWindowRect(dlg_, &dialog);
+  for (int id : {idcSearchString, idcFileSpec, idcStartDirs, idcOptions}) {
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(app_.Item(id), &r)) << id;
+    UnionRect(&request, IsRectEmpty(&request) ? &r : &request, &r);
+  }
+  EXPECT_FALSE(IntersectRect(&overlap, &dialog, &request))
+      << "dialog " << dialog.left << "," << dialog.top << "-" << dialog.right << "," << dialog.bottom << " request "
+      << request.left << "," << request.top << "-" << request.right << "," << request.bottom;
+  EXPECT_TRUE(dialog.left >= 0 && dialog.top >= 0 && dialog.right <= screen.right && dialog.bottom <= screen.bottom);
+  Shot(dlg_, "replace-first-placement");
+}
+
 // Ctrl+H opens the dialog over the main window's request, collapsed while Confirm is clear;
 // ticking Confirm shows the confirmation area at once; Escape while idle closes it.
 TEST_F(ReplaceE2e, CtrlHOpensTheDialogThatGrowsWithConfirmAndEscapeCloses) {

@@ -2,11 +2,13 @@
 // linked on a form over a throwaway folder tree.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+#include "WineFonts.h"
 #include "FormsTestUtil.h"
 
 using namespace vx;
@@ -260,6 +262,82 @@ TEST_F(LinkedLists, CurrentDirectoryStaysWhenAskedTo) {
   std::string before = Cwd();
   ASSERT_TRUE(form->folders->SetDirectory((tree.Root() + "\\src\\lib").c_str()));
   EXPECT_EQ(before, Cwd());
+}
+
+std::wstring W(const std::string& utf8) {
+  std::wstring w(utf8.size(), L'\0');
+  w.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], static_cast<int>(w.size())));
+  return w;
+}
+
+// The pixels of one file-list item as the list draws it, row by row.
+std::vector<COLORREF> ItemPicture(TFileList& list, int index) {
+  const int w = 200, h = 16;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_LISTBOX;
+  dis.CtlID = static_cast<UINT>(list.Id());
+  dis.itemID = static_cast<UINT>(index);
+  dis.itemAction = ODA_DRAWENTIRE;
+  dis.hwndItem = list.Handle();
+  dis.hDC = dc;
+  dis.rcItem = {0, 0, w, h};
+  SendMessageA(list.Form().Handle(), WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  return pixels;
+}
+// The rightmost column that is not the list's background.
+int InkRight(const std::vector<COLORREF>& pixels) {
+  const COLORREF back = GetSysColor(COLOR_WINDOW);
+  int right = -1;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if (pixels[i] != back) right = std::max(right, static_cast<int>(i % 200));
+  return right;
+}
+
+// Names in any script: read with the wide calls (a UTF-8 name can take more than the 260 bytes of
+// the A calls) and drawn as characters, each from a font that has it.
+TEST_F(LinkedLists, NamesInAnyScriptAreListedAndDrawnAsCharacters) {
+  NameCjkFallbackFontForWine();
+  const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";  // Ελλάδα
+  std::string longName;
+  for (int i = 0; i < 80; ++i) longName += "\xE6\x96\x87";  // 80 CJK characters, 240 bytes
+  longName += ".txt";
+  const std::string dir = tree.Dir("names");
+  tree.Dir("names\\" + greek);
+  const Names files = {"cafe.txt", "caf\xC3\xA9.txt", longName, "\xCE\xA3.txt", "\xCE\xA9.txt",
+                       "\xD0\x96.txt", "\xD0\xAF.txt", "\xE5\xAD\x97.txt", "\xE6\x96\x87.txt"};
+  for (const std::string& f : files) {
+    HANDLE h = CreateFileW(W(dir + "\\" + f).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << f;
+    CloseHandle(h);
+  }
+  EXPECT_EQ(Names{greek}, ListSubFolders(dir));
+  Names listed = ListMatchingFiles(dir, "*.*");
+  EXPECT_EQ(files.size(), listed.size());
+  for (const std::string& f : files)
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), f)) << f;
+
+  ASSERT_TRUE(form->folders->SetDirectory(dir.c_str()));
+  auto picture = [&](const std::string& name) {
+    int i = static_cast<int>(std::find(listed.begin(), listed.end(), name) - listed.begin());
+    return ItemPicture(*form->files, i);
+  };
+  // "café" takes the room of "cafe" (not that of "cafÃ©", its UTF-8 bytes read as Latin-1).
+  EXPECT_NEAR(InkRight(picture("cafe.txt")), InkRight(picture("caf\xC3\xA9.txt")), 1);
+  // Two letters of a script the list's font lacks look different (not the same missing-glyph box).
+  const std::pair<const char*, const char*> pairs[] = {
+      {"\xCE\xA3.txt", "\xCE\xA9.txt"}, {"\xD0\x96.txt", "\xD0\xAF.txt"}, {"\xE5\xAD\x97.txt", "\xE6\x96\x87.txt"}};
+  for (const auto& p : pairs) EXPECT_NE(picture(p.first), picture(p.second)) << p.first;
 }
 
 TEST_F(LinkedLists, SeveralFilesCanBeSelected) {

@@ -139,3 +139,41 @@ TEST(PlacementRules, StoredPositionOnScreen) {
 }
 
 }  // namespace
+
+// Where a dialog goes without a stored position: centred over its owner, or beside or below a
+// rectangle it must not cover, always inside the work area.
+TEST(PlacementRules, FirstPlacementInsideTheWorkArea) {
+  const RECT work{0, 0, 1024, 738};  // a task bar of 30 pixels at the bottom
+  struct {
+    RECT over;
+    int w, h;
+    bool besideOrBelow;
+    POINT expect;
+  } cases[] = {
+      {{100, 100, 740, 580}, 200, 100, false, {320, 290}},  // centred over it
+      {{0, 0, 1024, 768}, 600, 400, false, {212, 184}},     // over the whole screen
+      {{900, 600, 1100, 700}, 300, 200, false, {724, 538}}, // would stick out: pushed inside
+      {{0, 0, 640, 200}, 601, 280, true, {0, 204}},         // below the request
+      {{0, 0, 640, 600}, 300, 280, true, {644, 0}},         // no room below: to the right
+      {{400, 0, 1024, 600}, 300, 280, true, {96, 0}},       // nor right: to the left
+      {{0, 300, 1024, 738}, 601, 280, true, {0, 16}},       // only above
+      {{0, 0, 1024, 738}, 601, 280, true, {211, 229}},      // nowhere free: centred over it
+  };
+  for (const auto& c : cases) {
+    POINT p = c.besideOrBelow ? BesideOrBelow(c.over, c.w, c.h, work) : CentredOver(c.over, c.w, c.h, work);
+    EXPECT_EQ(c.expect.x, p.x) << c.over.left << "," << c.over.top << " " << c.w << "x" << c.h;
+    EXPECT_EQ(c.expect.y, p.y) << c.over.left << "," << c.over.top << " " << c.w << "x" << c.h;
+  }
+}
+
+TEST(PlacementRules, AWindowOffEveryMonitorComesBack) {
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT on{10, 10, 410, 310};
+  RECT back = OnSomeMonitor(on);
+  EXPECT_TRUE(EqualRect(&on, &back));
+  RECT gone = OnSomeMonitor(RECT{screen.right + 3000, screen.bottom + 2000, screen.right + 3400, screen.bottom + 2300});
+  RECT seen;
+  EXPECT_TRUE(IntersectRect(&seen, &gone, &screen) && EqualRect(&seen, &gone));
+  EXPECT_EQ(400, gone.right - gone.left);
+  EXPECT_EQ(300, gone.bottom - gone.top);
+}

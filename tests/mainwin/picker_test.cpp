@@ -64,18 +64,31 @@ TEST(PickerRules, AppendAddsNewPathsAndBeepsForKnownOnes) {
   }
 }
 
+// "C:\" and 193 CJK characters: 196 characters in 582 bytes.
+std::string CjkPath(int n) {
+  std::string s = "C:\\";
+  for (int i = 0; i < n; ++i) s += "\xE6\xBC\xA2";
+  return s;
+}
+const std::string kCjkFolder = CjkPath(193);
+
 TEST(PickerRules, JoinedFilePathsStopWhenTheResultIsFull) {
   struct {
     const char* folder;
     Strings names;
     int size;
-    const char* result;
+    std::string result;
     int added;
     const char* report;  // null: no box
   } cases[] = {
       {"C:\\x", {"a.c", "b.c"}, kPickerResultSize, "C:\\x\\a.c;C:\\x\\b.c", 2, nullptr},
       {"C:\\", {"a.c"}, kPickerResultSize, "C:\\a.c", 1, nullptr},
-      // "C:\d\aaaa" takes 9 bytes + ';' + NUL: two fit in 21 bytes, not in 20.
+      // Characters are counted, not bytes: 193 CJK characters take 579 bytes of UTF-8.
+      {kCjkFolder.c_str(), {"a.c"}, kPickerResultSize, kCjkFolder + "\\a.c", 1, nullptr},
+      {kCjkFolder.c_str(), {"a.c", "b.c", "c.c"}, 400, kCjkFolder + "\\a.c", 1,
+       "Not enough room for all the selected file paths. 1 have been retrieved (2 remaining). Please try again "
+       "for the others"},
+      // "C:\d\aaaa" takes 9 characters + ';' + NUL: two fit in 21, not in 20.
       {"C:\\d", {"aaaa", "bbbb", "cccc"}, 21, "C:\\d\\aaaa;C:\\d\\bbbb", 2,
        "Not enough room for all the selected file paths. 2 have been retrieved (1 remaining). Please try again "
        "for the others"},
@@ -85,10 +98,9 @@ TEST(PickerRules, JoinedFilePathsStopWhenTheResultIsFull) {
   };
   for (const auto& c : cases) {
     MsgBoxRecorder rec;
-    std::vector<char> result(c.size + 8, '#');
-    EXPECT_EQ(c.added, JoinFilePaths(c.folder, c.names, result.data(), c.size)) << c.size;
-    EXPECT_STREQ(c.result, result.data());
-    EXPECT_EQ('#', result[c.size]) << "wrote past the result";
+    std::string result = "#";
+    EXPECT_EQ(c.added, JoinFilePaths(c.folder, c.names, result, c.size)) << c.size;
+    EXPECT_EQ(c.result, result);
     ASSERT_EQ(c.report ? 1u : 0u, rec.boxes.size());
     if (c.report) {
       EXPECT_EQ(c.report, rec.boxes[0].text);
@@ -319,6 +331,100 @@ TEST_F(PickerTest, CancelEscAndF1) {
   EXPECT_NE(std::string::npos, rec.boxes[0].text.find("has not been loaded")) << rec.boxes[0].text;
 }
 
+// Browsing folders and drives, then Cancel, leaves the program's current folder where it was: a
+// start location "." is taken from it.
+TEST_F(PickerTest, BrowsingLeavesTheCurrentFolderAlone) {
+  ASSERT_TRUE(SetCurrentDirectoryA(tree_->Path().c_str()));
+  const std::string before = Cwd();
+  TFormStartPoint& p = Open(src_.c_str());
+  ClickFolder(p, src_ + "\\lib");
+  ASSERT_EQ(src_ + "\\lib", p.DirectoryListBox->Directory());
+  EXPECT_EQ(before, Cwd());
+  if (p.DriveComboBox->SetDrive('Z') && toupper(before[0]) != 'Z') {  // Wine's drive of the root
+    Notify(*p.DriveComboBox, CBN_SELCHANGE);
+    EXPECT_EQ('Z', p.DirectoryListBox->Directory()[0]);
+    EXPECT_EQ(before, Cwd());
+  }
+  p.btnCancel->Click();
+  EXPECT_EQ(before, Cwd());
+}
+
+TEST_F(PickerTest, AFolderThatCannotBeOpenedSaysSoAndKeepsTheOpenOne) {
+  MsgBoxRecorder rec;
+  TFormStartPoint& p = Open(src_.c_str());
+  const std::string gone = src_ + "\\app";
+  ASSERT_TRUE(RemoveDirectoryA(gone.c_str()));  // listed, then removed before the click
+  ClickFolder(p, gone);
+  ASSERT_EQ(1u, rec.boxes.size());
+  EXPECT_EQ("The folder " + gone + " cannot be opened", rec.boxes[0].text);
+  EXPECT_EQ(src_, p.DirectoryListBox->Directory());
+  EXPECT_EQ(p.DirectoryListBox->OpenIndex(), p.DirectoryListBox->ItemIndex());  // the open one highlighted
+  EXPECT_EQ(Strings{"lib"}, Strings{p.DirectoryListBox->Item(p.DirectoryListBox->Count() - 1)});
+  EXPECT_EQ(5u, Files(p).size());  // the open folder's files
+  EXPECT_EQ("Selected directory: " + src_, p.Caption());
+}
+
+// Every look at a location is made with the system's "No disk" box turned off: GetFileAttributesA
+// of this program is replaced by one that notes the error mode it was called in.
+std::vector<UINT> g_seenErrorModes;
+DWORD(WINAPI* g_realGetFileAttributesA)(LPCSTR) = nullptr;
+DWORD WINAPI NotingGetFileAttributesA(LPCSTR path) {
+  g_seenErrorModes.push_back(GetErrorMode());
+  return g_realGetFileAttributesA(path);
+}
+// Points this program's import of name (from kernel32) at fn; returns the old entry, or null.
+void* PatchImport(const char* name, void* fn) {
+  auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+    if (lstrcmpiA(reinterpret_cast<char*>(base + d->Name), "kernel32.dll") != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (lstrcmpA(reinterpret_cast<char*>(byName->Name), name) != 0) continue;
+      void* old = reinterpret_cast<void*>(slots->u1.Function);
+      DWORD protect;
+      VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &protect);
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(fn);
+      VirtualProtect(&slots->u1.Function, sizeof(void*), protect, &protect);
+      return old;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(PickerTest, LooksAtLocationsWithoutTheNoDiskBox) {
+  g_seenErrorModes.clear();
+  void* old = PatchImport("GetFileAttributesA", reinterpret_cast<void*>(&NotingGetFileAttributesA));
+  ASSERT_NE(nullptr, old);
+  g_realGetFileAttributesA = reinterpret_cast<DWORD(WINAPI*)(LPCSTR)>(old);
+  {
+    TFormStartPoint& p = Open((src_ + "\\gone").c_str());  // a location that is not there: its parent
+    ClickFolder(p, src_ + "\\lib");
+    picker_.reset();
+  }
+  PatchImport("GetFileAttributesA", old);
+  ASSERT_FALSE(g_seenErrorModes.empty());
+  for (UINT mode : g_seenErrorModes) EXPECT_TRUE(mode & SEM_FAILCRITICALERRORS) << mode;
+}
+
+// A first location longer than 299 bytes (but not characters) opens where it points.
+TEST_F(PickerTest, OpensAtALongFirstLocationInAnyScript) {
+  const std::string cjk = "\xE6\x96\x87\xE5\xAD\x97\xE5\x88\x97";  // three CJK characters, 9 bytes
+  std::string name;
+  for (int i = 0; i < 20; ++i) name += cjk;  // 60 characters, 180 bytes
+  const std::string deep = tree_->Dir(name + "\\" + name);
+  ASSERT_GT(deep.size(), 299u);
+  ASSERT_TRUE(GetFileAttributesA(deep.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  for (const std::string& location : {deep, deep + "\\*.c"}) {
+    EXPECT_EQ(deep, StartFolderOf(location.c_str()));
+    EXPECT_EQ(deep, Open(location.c_str()).DirectoryListBox->Directory());
+  }
+}
+
 // ---- The main window's buttons, with a scripted user in the picker's modal loop ----
 
 // Each step runs once the picker is up (again); after the last one, or after 10 s, Cancel.
@@ -384,6 +490,28 @@ TEST_F(PickButtonsTest, NewReplacesTheListAndEntersItInTheHistory) {
   EXPECT_EQ(src_, opened);
   EXPECT_EQ(src_ + "\\lib", List());
   EXPECT_EQ(src_ + "\\lib", Newest());
+}
+
+// A folder whose path takes more than the result's 520 bytes in UTF-8, but far fewer characters:
+// a file picked in it comes back whole, and an append counts its characters.
+TEST_F(PickButtonsTest, PathsInAnyScriptAreCountedInCharacters) {
+  std::string name;
+  for (int i = 0; i < 170; ++i) name += "\xE6\xBC\xA2";  // 170 CJK characters, 510 bytes
+  const std::string dir = tree_->Dir(name);
+  tree_->Write(name + "\\a.c", "x\r\n");
+  ASSERT_GT(dir.size() + 4, 520u);
+  MsgBoxRecorder rec;
+  frm_->cboStartDirs->SetText(src_.c_str());
+  Press(false, {[&](TFormStartPoint& p) {
+    ASSERT_TRUE(p.DirectoryListBox->SetDirectory(dir.c_str()));
+    ClickFiles(p, {"a.c"});
+    p.btnOK->Click();
+  }});
+  EXPECT_EQ(dir + "\\a.c", List());
+  EXPECT_EQ(dir + "\\a.c", Newest());
+  EXPECT_TRUE(rec.boxes.empty()) << rec.boxes[0].text;
+  const int chars = static_cast<int>(List().size()) - 2 * 170;  // each CJK character: 3 bytes, 1 character
+  EXPECT_EQ(chars + 6 + 2, AppendedLength(List(), "C:\\x.c"));
 }
 
 TEST_F(PickButtonsTest, NewOpensAtTheRootWhenTheListIsEmptyAndCancelKeepsIt) {

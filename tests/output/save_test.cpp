@@ -2,6 +2,7 @@
 // and the save-format dialog with a fake save dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 #include <richedit.h>
 
 #include <cstdio>
@@ -310,9 +311,12 @@ TEST(SaveRichText, CharactersOutsideTheCodePageAreEscaped) {
 
 std::string savePath;
 bool saveCancel = false;
-std::string saveFilter;
+std::string saveFilter, saveFolder;
+DWORD saveFlags = 0;
 BOOL WINAPI FakeSave(OPENFILENAMEA* ofn) {
   saveFilter = ofn->lpstrFilter;
+  saveFolder = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "<none>";
+  saveFlags = ofn->Flags;
   if (saveCancel) return FALSE;
   lstrcpyA(ofn->lpstrFile, savePath.c_str());
   return TRUE;
@@ -355,6 +359,28 @@ TEST_F(SaveFormatTest, RichTextFirstThenTheLastChoice) {
   EXPECT_EQ(kSampleText, ReadAll(savePath));
   TfrmSaveFileFormat again(nullptr, SampleDoc(), nullptr);
   EXPECT_TRUE(again.rbtnText->Checked());
+}
+
+// The dialog opens in the folder of the last save, in the user's Documents folder when there is
+// none (or it is gone), and leaves the current folder alone.
+TEST_F(SaveFormatTest, SaveDialogOpensWhereTheLastSaveWentElseInDocuments) {
+  char documents[MAX_PATH * 3] = "";
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)));
+  {
+    Folder dir;
+    savePath = dir.File("out.txt");
+    for (int save = 0; save < 2; ++save) {
+      TfrmSaveFileFormat dlg(nullptr, SampleDoc(), nullptr);
+      dlg.btnOK->Click();
+      if (save == 1) EXPECT_EQ(dir.path, saveFolder);
+      EXPECT_TRUE(saveFlags & OFN_NOCHANGEDIR);
+    }
+  }
+  EXPECT_EQ(documents, SaveStartFolder());  // the folder of the last save is gone
+  TfrmSaveFileFormat dlg(nullptr, SampleDoc(), nullptr);
+  saveCancel = true;
+  dlg.btnOK->Click();
+  EXPECT_EQ(documents, saveFolder);
 }
 
 TEST_F(SaveFormatTest, CancelledSaveDialogWritesNothingButKeepsTheFormat) {
