@@ -90,6 +90,12 @@ int main(int argc, char** argv) {
   }
   double jumps = Now() - t0;
 
+  // Clearing the full list, as the next run does before anything else.
+  t0 = Now();
+  frm->LineList->Clear();
+  UpdateWindow(list);
+  double clear = Now() - t0;
+
   std::printf("list lines:              %d (%d matching lines)\n", count, lines);
   std::printf("engine alone:            %8.1f ms\n", engine);
   std::printf("search into the list:    %8.1f ms  (%.2f us per list line, %.1fx the engine)\n", fill,
@@ -97,6 +103,8 @@ int main(int argc, char** argv) {
   std::printf("scroll over the list:    %8.1f ms  (%d pages painted, %.2f ms per page)\n", scroll, pages,
               pages ? scroll / pages : 0.0);
   std::printf("50 jumps end<->top:      %8.1f ms  (%.2f ms per jump)\n", jumps, jumps / 50);
+  std::printf("clear the full list:     %8.1f ms  (%.1fx one page scrolled)\n", clear,
+              pages && scroll > 0 ? clear / (scroll / pages) : 0.0);
   delete frm;
   DeleteFileA(file.c_str());
   RemoveDirectoryA(dir.c_str());

@@ -514,6 +514,9 @@ void TForm::LayoutBars() {
 
 // ---- messages ----
 LRESULT CALLBACK TForm::StaticProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  // An owner-drawn list that is emptied sends one of these per item. Nothing here keeps data
+  // with items, and finding the form for each of them made clearing 83,000 lines take seconds.
+  if (msg == WM_DELETEITEM) return TRUE;
   TForm* form;
   if (msg == WM_NCCREATE) {
     form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);

@@ -175,6 +175,8 @@ class TMainFrm : public TMinMaxForm {
   // The keyboard focus while the inputs are disabled for a run, and back after it.
   void ParkFocus();
   bool ListLineKey(WORD key, unsigned shift);
+  bool SearchTextRefused(uint32_t optionBits, HWND dialog);
+  void FocusSearchText(HWND dialog);
   void RestoreFocus();
 
   HistoryBinding historyTable_[3] = {};

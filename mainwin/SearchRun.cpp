@@ -66,9 +66,17 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
     if (CurrentSeeker) CurrentSeeker->Abort = true;  // the seeker that is actually running
     return;
   }
+  // The boxes cannot change during the run (they are disabled); asking a control for its state
+  // costs more than listing a line, so they are read once.
+  const TOptionBoxes boxes = OptionBoxes();
+  const uint32_t optionBits = SeekerOptionsFor(options, boxes);
+  if (SearchTextRefused(optionBits, dialog)) return;
+
   seeker->SetPumpWindows(Handle(), dialog);
   SearchRunning = true;
   LineList->Clear();
+  // The old lines are gone from the screen before anything else (a box) shows.
+  UpdateWindow(LineList->Handle());
   Application().PumpMessages(LineList->Handle());
   HoldListPaint(true);
   SetRunControl(control, true);
@@ -85,21 +93,12 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   Finder.ReportEachFileOnce();
   Finder.OnceOnly = onceOnly;
 
-  // The boxes cannot change during the run (they are disabled); asking a control for its state
-  // costs more than listing a line, so they are read once.
-  runBoxes_ = OptionBoxes();
-  const TOptionBoxes& boxes = runBoxes_;
-  seeker->OptionBits = SeekerOptionsFor(options, boxes);
+  runBoxes_ = boxes;
+  seeker->OptionBits = optionBits;
 
   do {
-    if (!seeker->SetSearchText(cboSearchString->Text().c_str())) {
-      if (dialog) {
-        EnableWindow(Handle(), TRUE);
-        SetFocus(Handle());
-        Application().PumpMessages(Handle());
-        cboSearchString->SetEnabled(true);
-      }
-      cboSearchString->SetFocus();
+    if (!seeker->SetSearchText(cboSearchString->Text().c_str())) {  // out of memory
+      FocusSearchText(dialog);
       break;
     }
     if (cboStartDirs->Text().empty()) cboStartDirs->SetText(".");
@@ -159,6 +158,27 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   if (frmTextSwap && frmTextSwap->Visible()) frmTextSwap->Hide();
   EnableSearchControls(true, false);
   RestoreFocus();
+}
+
+// A search text the seeker cannot take (none, or a pattern that does not compile) refuses the
+// run before the last run's lines go. A seeker of its own says why, so that the last run's
+// seeker keeps the text its lines were found with (a double-click on them still uses it).
+bool TMainFrm::SearchTextRefused(uint32_t optionBits, HWND dialog) {
+  TVXTextSeek probe(*this);
+  probe.OptionBits = optionBits;
+  if (probe.SetSearchText(cboSearchString->Text().c_str())) return false;
+  FocusSearchText(dialog);
+  return true;
+}
+
+void TMainFrm::FocusSearchText(HWND dialog) {
+  if (dialog) {
+    EnableWindow(Handle(), TRUE);
+    SetFocus(Handle());
+    Application().PumpMessages(Handle());
+    cboSearchString->SetEnabled(true);
+  }
+  cboSearchString->SetFocus();
 }
 
 // Disabling the inputs takes the focus from the one that has it, and typing would then go

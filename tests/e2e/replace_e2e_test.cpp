@@ -244,7 +244,8 @@ TEST_F(ReplaceE2e, QuestionsAnsweredByButtonsAndKeysThenCommitted) {
   EXPECT_TRUE(IsWindowVisible(commit));
   EXPECT_EQ(lines, app_.Lines()) << "Enter started a search";
 
-  // Help does not end the question; Escape does nothing; Enter commits.
+  // Help does not end the question; Escape does nothing; the click left the focus on Help,
+  // Tab brings it round to Commit, and Enter commits.
   app_.Click(GetDlgItem(commit, idcCommitHelp));
   HWND help = app_.WaitWindow("Vextrace Help");
   EXPECT_NE(nullptr, help) << "Help opens the commit topic";
@@ -252,6 +253,8 @@ TEST_F(ReplaceE2e, QuestionsAnsweredByButtonsAndKeysThenCommitted) {
   EXPECT_TRUE(app_.TypeKey(commit, VK_ESCAPE));
   Sleep(300);
   EXPECT_TRUE(IsWindowVisible(commit)) << "Escape does nothing";
+  EXPECT_TRUE(app_.TypeKey(commit, VK_TAB));
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return app_.FocusWindow() == GetDlgItem(commit, idcCommit); }, 5000));
   EXPECT_TRUE(app_.TypeKey(commit, VK_RETURN));
   ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
   EXPECT_EQ((std::vector<std::string>{Line(4, ""), Line(4, "***** CHANGES COMMITTED! *****")}), LastLines(2));

@@ -219,15 +219,34 @@ TEST_F(MainFrmTest, MissingFileSpecShowsItsHelpBoxAndEndsTheRun) {
   EXPECT_TRUE(frm_->cboSearchString->Enabled());
 }
 
-TEST_F(MainFrmTest, EmptySearchTextEndsWithAZeroSummary) {
+// A refused start (no search text, a pattern that does not compile) says why and keeps the last
+// run's lines, and the text they were found with for a double-click on them.
+TEST_F(MainFrmTest, RefusedStartKeepsThePreviousResults) {
   tree_->Write("a.txt", "key\n");
-  MsgBoxRecorder boxes;
-  Run("", "*.txt", Root());
-  ASSERT_EQ(1u, boxes.boxes.size());
-  EXPECT_EQ("A null search string has been specified", boxes.boxes[0].text);
-  EXPECT_EQ(std::vector<std::string>{Summary(0, 0, 0)}, Lines());
-  EXPECT_TRUE(frm_->btnNewDir->Enabled());
-  EXPECT_FALSE(SearchRunning);
+  Run("key", "*.txt", Root());
+  const std::vector<std::string> before = Lines();
+  ASSERT_EQ(Summary(1, 1, 1), before.back());
+  struct {
+    const char* what;
+    const char* text;
+    unsigned bits;
+    const char* box;  // null: the pattern's own message
+  } cases[] = {
+      {"empty search text", "", 0, "A null search string has been specified"},
+      {"pattern that does not compile", "a\\(", 0x10, nullptr},
+  };
+  for (auto& c : cases) {
+    MsgBoxRecorder boxes;
+    Run(c.text, "*.txt", Root(), c.bits);
+    ASSERT_EQ(1u, boxes.boxes.size()) << c.what;
+    if (c.box) EXPECT_EQ(c.box, boxes.boxes[0].text) << c.what;
+    EXPECT_EQ(before, Lines()) << c.what;
+    ASSERT_NE(nullptr, frm_->CurrentSeeker->KeyText()) << c.what;
+    EXPECT_STREQ("key", frm_->CurrentSeeker->KeyText()) << c.what;
+    EXPECT_TRUE(frm_->btnNewDir->Enabled()) << c.what;
+    EXPECT_TRUE(frm_->cboSearchString->Enabled()) << c.what;
+    EXPECT_FALSE(SearchRunning) << c.what;
+  }
 }
 
 // A seeker that looks at the window while the run is going.
