@@ -1,5 +1,5 @@
 #!/bin/bash
-# Built-in editor benchmark: a 100 MB file of about 1.3 million lines of 80 bytes, opened at its
+# Built-in editor benchmark: a 100 MB file of 1.3 million lines of 79 bytes, opened at its
 # last line through BltinEd.dll under Wine; prints the time to open it (against reading the
 # file alone, measured in the same run) and the longest time the main window did not answer.
 #   VX_BUILD_DIR   the build folder (default build/)

@@ -10,6 +10,7 @@
 
 #include "EditorSel.h"  // the dialog's control numbers
 #include "MainIds.h"
+#include "SwapIds.h"
 #include "VxDriver.h"
 
 namespace {
@@ -219,6 +220,80 @@ TEST_F(EditorE2e, ErrorNoticeAndSummaryLinesCopyAndOpenNothing) {
   ASSERT_TRUE(app().Close());
 }
 
+// A script listed in the results is opened for reading, never run: without a stored choice (a
+// first session) the built-in editor shows it.
+TEST_F(EditorE2e, ABatMatchOpensInTheBuiltInEditorAndRunsNothing) {
+  vxreg::DeleteProductKey();
+  const std::string marker = tree_->Path() + "\\ran.txt";
+  std::string path = tree_->Write("run.bat", "@echo ran > \"" + marker + "\"\r\nrem needle\r\n");
+  ASSERT_TRUE(app().Start(tree_->Path()));
+  Sleep(300);
+  app().SetText(idcSearchString, "needle");
+  app().SetText(idcFileSpec, "*.bat");
+  app().SetText(idcStartDirs, tree_->Path());
+  app().PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app().WaitRunEnd());
+  ASSERT_EQ(app().LineAt(0), "\x06" + path + ", Line No 2");
+  ClickLine(1, true);
+  ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000)) << "no editor window";
+  EXPECT_EQ(app().Text(EditorWindow()), path + " - Built-in editor");
+  Sleep(1000);
+  EXPECT_FALSE(FileExists(marker)) << "the script was run";
+  EXPECT_EQ(app().FindBox(), nullptr);
+  ASSERT_TRUE(app().Close());
+}
+
+// After a replace run, a double-click on a changed line shows the new text, not the text the
+// editor read before; and a read-only file opens read-only.
+TEST_F(EditorE2e, AfterAReplaceRunTheEditorShowsTheNewText) {
+  std::string path = tree_->Write("r.txt", "one needle\r\ntwo\r\n");
+  StartAndSearch("needle");
+  ClickLine(1, true);
+  ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000));
+  EXPECT_EQ(app().Text(EditorEdit()), "one needle\r\ntwo\r\n");
+
+  ASSERT_TRUE(app().TypeKey(app().Main(), 'H', VxDriver::kCtrl)) << "main window not in the foreground";
+  HWND dlg = app().WaitWindow("Vextrace - find and replace");
+  ASSERT_NE(dlg, nullptr);
+  for (int id : {idcConfirm, idcUseEditor, idcRollback})
+    if (SendMessageA(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED) app().Click(GetDlgItem(dlg, id));
+  SendMessageA(GetDlgItem(dlg, idcSwapString), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("thread"));
+  app().Click(GetDlgItem(dlg, idcStartSwap));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return ReadBytes(path) == "one thread\r\ntwo\r\n"; }, 20000));
+  ASSERT_TRUE(app().WaitRunEnd());
+  PostMessageA(dlg, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(dlg); }, 5000));
+  int changed = -1;
+  for (int i = 0; i < app().LineCount() && changed < 0; ++i)
+    if (app().LineAt(i).find("thread") != std::string::npos) changed = i;
+  ASSERT_GE(changed, 0) << ::testing::PrintToString(app().Lines());
+  ClickLine(changed, true);
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return app().Text(EditorEdit()) == "one thread\r\ntwo\r\n"; }, 10000))
+      << app().Text(EditorEdit());
+  HWND edit = EditorEdit();
+  DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+  EXPECT_EQ(app().Text(edit).substr(LOWORD(sel), HIWORD(sel) - LOWORD(sel)), "thread");
+  ASSERT_TRUE(app().Close());
+  EXPECT_EQ(ReadBytes(path), "one thread\r\ntwo\r\n");  // nothing saved over the replacement
+}
+
+TEST_F(EditorE2e, AReadOnlyFileOpensReadOnly) {
+  std::string path = tree_->Write("ro.txt", kFile);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  StartAndSearch("needle");
+  ClickLine(1, true);
+  ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000));
+  HWND edit = EditorEdit();
+  EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_READONLY, 0);
+  PostMessageA(edit, WM_CHAR, 'X', 0);  // typing changes nothing
+  Sleep(300);
+  EXPECT_EQ(app().Text(EditorWindow()), path + " - Built-in editor");
+  EXPECT_EQ(app().Text(edit), "first line\r\nsecond has needle in it\r\n\xe9t\xe9 caf\xe9 needle");
+  ASSERT_TRUE(app().Close());
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // "Other" editors, started by command line: a fake editor records what it gets.
 TEST_F(EditorE2e, OtherEditorGetsTheFileAndTheArgumentsFilledIn) {
   std::string path = tree_->Write("o.txt", kFile);
@@ -349,8 +424,9 @@ TEST_F(EditorSelE2e, PluginOfAnotherEditorIsReportedOutOfSyncAndStillOpens) {
   ASSERT_TRUE(app().Close());
 }
 
-TEST_F(EditorSelE2e, SwapAfterTheBuiltInEditorWasUsedNeedsARestart) {
-  tree_->Write("d.txt", kFile);
+// A new choice takes effect at once: the next double-click after OK starts the chosen editor.
+TEST_F(EditorSelE2e, ChoiceTakesEffectWithoutARestart) {
+  std::string path = tree_->Write("d.txt", kFile);
   std::string fake = dir_ + "\\vx_fake_editor.exe";
   StartAndSearch("needle");
   ClickLine(1, true);
@@ -362,16 +438,17 @@ TEST_F(EditorSelE2e, SwapAfterTheBuiltInEditorWasUsedNeedsARestart) {
   ASSERT_TRUE(VxDriver::WaitFor([&] { return IsWindowEnabled(GetDlgItem(dlg, idEdSelOK)) != FALSE; }, 5000));
   SendMessageA(GetDlgItem(dlg, idEdSelPathEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fake.c_str()));
   PostMessageA(GetDlgItem(dlg, idEdSelOK), BM_CLICK, 0, 0);
-  TSeenBox box;
-  ASSERT_TRUE(app().AnswerBox("Vextrace", IDOK, &box));
-  EXPECT_EQ(box.text, "You must quit Vextrace and restart for the changes to take effect");
-  EXPECT_EQ(EditorWindow(), nullptr);  // the built-in editor closed its window when unloaded
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindow(dlg); }, 10000)) << "dialog stayed open";
+  EXPECT_EQ(app().FindBox(), nullptr);  // no restart asked for
+  EXPECT_EQ(EditorWindow(), nullptr);   // the built-in editor closed its window when unloaded
   EXPECT_FALSE(Has("VXTxtPad.dll"));
   EXPECT_EQ(vxreg::Dword("Default Text Editor", 0), 6u);
 
   ClickLine(1, true);
-  ASSERT_TRUE(app().AnswerBox("Vextrace", IDOK, &box));
-  EXPECT_EQ(box.text.rfind("The default editor DLL has been unloaded.", 0), 0u) << box.text;
+  std::string log;
+  VxDriver::WaitFor([&] { return (log = ReadBytes(fake + ".log")).find('\n') != std::string::npos; }, 10000);
+  EXPECT_EQ(log.rfind("\"" + fake + "\" \"" + path + "\"(2,", 0), 0u) << log;
+  EXPECT_EQ(app().FindBox(), nullptr);
   ASSERT_TRUE(app().Close());
 }
 
