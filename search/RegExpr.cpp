@@ -1,5 +1,5 @@
-// Regular-expression adapter: compile, release, and the block-search suitability test.
-// The seeker's line loop that uses it lives in TextSeek.cpp.
+// Regular-expression adapter: compile, release, and the anchor test. The engine that uses it
+// lives in RegexMatcher.cpp.
 #include "RegExpr.h"
 
 #include <cstdio>
@@ -130,16 +130,12 @@ void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs) {
   }
 }
 
-bool RegExprBlockSearchable(const char* pattern, size_t length) {
+bool RegExprAnchored(const char* pattern, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     char c = pattern[i];
-    if (c == '^' || c == '$' || c == '\n' || c == '\r' || c == '\0') return false;
-    if (c == '[' && i + 1 < length && pattern[i + 1] == '^') return false;
-    if (c == '\\' && i + 1 < length) {
-      char n = pattern[++i];
-      // \W, \s and \S match a line feed; \` and \' anchor at the searched string's ends.
-      if (n == 'W' || n == 's' || n == 'S' || n == '`' || n == '\'') return false;
-    }
+    if (c == '^' || c == '$' || c == '\n' || c == '\r' || c == '\0') return true;
+    if (c == '\\' && i + 1 < length && (pattern[i + 1] == '`' || pattern[i + 1] == '\'')) return true;
+    if (c == '\\') ++i;
   }
-  return true;
+  return false;
 }

@@ -27,7 +27,6 @@ std::string CollapseRepeatRuns(const char* pattern, size_t length);
 // Frees what a compile and the searches allocated; safe on a buffer that holds nothing.
 void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs);
 
-// True when the pattern can be looked for over a block of many whole lines and a hit then
-// checked line by line without missing a line's match or running away on long spans: it has
-// no line or buffer anchors, nothing that matches a line end, no CR or LF bytes.
-bool RegExprBlockSearchable(const char* pattern, size_t length);
+// True when the pattern may hold an anchor (^, $, \` or \') or names a line end, NUL or CR
+// byte; false means none of them is there.
+bool RegExprAnchored(const char* pattern, size_t length);
