@@ -30,3 +30,11 @@ void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs);
 // True when the pattern may hold an anchor (^, $, \` or \') or names a line end, NUL or CR
 // byte; false means none of them is there.
 bool RegExprAnchored(const char* pattern, size_t length);
+
+// The pattern for UTF-8 text, read as characters: '.', bracket expressions that are negated or
+// hold non-ASCII characters, \W, \S and a non-ASCII character under an operator become byte
+// sequences that match one whole UTF-8 character, so no match begins or ends inside one.
+// Back-references are renumbered past the groups this adds. The pattern comes back as it is
+// when it holds nothing to turn, or something this reading cannot follow (collating elements,
+// malformed UTF-8, a reference that would pass \9).
+std::string Utf8CharPattern(const char* pattern, size_t length);

@@ -219,7 +219,9 @@ bool TGrepTextSeek::ApplyForm() {
     Lit_.Set(Form_->data(), Form_->size(), fold, Utf8Rules_);
     return true;
   }
-  const std::string pattern = fold && Utf8Rules_ ? FoldLatin1Letters(*Form_) : *Form_;
+  // In UTF-8 text a pattern reads characters, in a legacy file bytes.
+  std::string pattern = utf8 ? Utf8CharPattern(Form_->data(), Form_->size()) : *Form_;
+  if (fold && Utf8Rules_) pattern = FoldLatin1Letters(pattern);
   if (!PatternCompiled || PatternFold_ != fold || CompiledText_ != pattern) {
     if (!CompileText(pattern.data(), pattern.size(), fold)) return false;
   }
@@ -483,7 +485,9 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
         start = b + 1;
         continue;
       }
-      e = b + 1;
+      e = b + 1;  // the character at b, whole in UTF-8 text
+      if (CutsWholeCharacters())
+        while (e < len && (static_cast<unsigned char>(text[e]) & 0xC0) == 0x80) ++e;
     }
     if (!AddSpan(b, e)) return kFail;
     if (firstOnly) break;
@@ -740,6 +744,7 @@ TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
   FileEnc_ = teLegacy;
   Pending_ = false;
   Decoder_ = TUtf16Decoder{};
+  BomEnd_ = 0;
   if (DetectEncoding) {
     while (st.dataLen < 3 && !st.eof)  // a byte-order mark is read whole
       if (ReadRaw(st) != kGoOn) return kFail;
@@ -748,6 +753,7 @@ TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(Block_);
     if (BlockOffset_ == 0 && BomEncoding(bytes, st.dataLen, &bom, &bomLength)) {
       FileEnc_ = bom;
+      if (bom == teUtf8) BomEnd_ = static_cast<int>(bomLength);
       if (IsUtf16()) {
         Decoder_.BigEndian = bom == teUtf16BE;
         std::string raw(Block_ + bomLength, st.dataLen - bomLength);
@@ -877,9 +883,15 @@ TGrepTextSeek::Step TGrepTextSeek::WalkRegion(ScanState& st, bool regex, bool fi
 TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, int full, bool regex, bool firstOnly,
                                               bool allLines) {
   int len = static_cast<int>(scan::FindByte(text, text + full, '\0') - text);
+  // A UTF-8 file's byte-order mark stays in its first line but is no text to match.
+  const int skip = BomEnd_ > 0 && BlockOffset_ + (text - Block_) == 0 && len >= BomEnd_ ? BomEnd_ : 0;
   Listed_ = false;
-  Step found = LineMatches(text, len, regex, firstOnly);
+  Step found = LineMatches(text + skip, len - skip, regex, firstOnly);
   if (found != kGoOn) return found;
+  for (int i = 0; i < SpanCount_; ++i) {
+    Spans_[i].b += skip;
+    Spans_[i].e += skip;
+  }
   if ((SpanCount_ > 0 || Listed_ || allLines) && !EmitLine(lineNo, text, len, full)) return kStop;
   return kGoOn;
 }

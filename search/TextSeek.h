@@ -268,6 +268,7 @@ class TGrepTextSeek {
   int FormLen_ = 0;
   std::string CompiledText_;  // what Pattern was compiled from
   TTextEncoding FileEnc_ = teLegacy;
+  int BomEnd_ = 0;             // a UTF-8 file's text begins behind its byte-order mark here
   bool Pending_ = false;
   bool Watching_ = false;     // a pending file's first byte 0x80-0xFF is looked for
   bool Guessed_ = false;      // else: Guess_ holds what its lines are taken to be
