@@ -328,6 +328,10 @@ std::string Utf8CharPattern(const char* pattern, size_t length) {
   while (i < length) {
     Unit u{"", true};
     const unsigned char c = p[i];
+    if (c == '\\' && i + 1 < length && p[i + 1] >= 0x80) {
+      ++i;  // an escaped character is the character
+      continue;
+    }
     if (c == '\\' && i + 1 < length) {
       const unsigned char n = p[i + 1];
       i += 2;

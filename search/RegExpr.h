@@ -3,14 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#if defined(_WIN32)
 #include <gnu_regex.h>
-#else
-#ifndef _GNU_SOURCE
-#define _GNU_SOURCE
-#endif
-#include <regex.h>
-#endif
 
 // Size of the error buffer CompileRegExpr writes into.
 constexpr size_t kRegExprErrorSize = 512;
