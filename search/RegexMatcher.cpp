@@ -58,6 +58,7 @@ void TRegexMatcher::Release() {
   DfaDecides_ = false;
   Must_.clear();
   MustLit_.Set(Must_.data(), 0, false);
+  Anchors_ = 0;
   Compiled_ = false;
 }
 
@@ -67,8 +68,14 @@ const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold
   if (const char* failed = CompileRegExpr(&Pattern_, pattern, length, fold, error, errorSize)) return failed;
   Compiled_ = true;
   const std::string compiled = CollapseRepeatRuns(pattern, length);
-  Anchored_ = RegExprAnchored(compiled.data(), compiled.size());
-  if (!BuildDfa(compiled.data(), compiled.size(), fold)) Must_.clear();
+  Anchors_ = RegExprAnchored(compiled.data(), compiled.size()) ? kAnchored : 0;
+  // A leading ^ with no alternation anywhere: only the line's start can begin a match.
+  if (!compiled.empty() && compiled[0] == '^' && compiled.find("\\|") == std::string::npos) Anchors_ |= kAtStart;
+  if (!BuildDfa(compiled.data(), compiled.size(), fold)) {
+    Must_.clear();
+    Anchors_ &= kAnchored | kAtStart;
+  }
+  if (Pattern_.re_nsub > 0) Anchors_ &= ~(kLiteral | kLiteralStart | kLiteralEnd);  // groups: the library fills them
   MustLit_.Set(Must_.data(), Must_.size(), fold);
   return nullptr;
 }
@@ -89,6 +96,8 @@ bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold) {
   dfaparse(pattern, static_cast<idx_t>(length), d);
   if (struct dfamust* must = ::dfamust(d)) {
     Must_ = must->must;
+    if (must->exact && !Must_.empty())
+      Anchors_ |= kLiteral | (must->begline ? kLiteralStart : 0) | (must->endline ? kLiteralEnd : 0);
     dfamustfree(must);
   }
   dfacomp(nullptr, 0, d, true);
@@ -99,23 +108,23 @@ bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold) {
   return true;
 }
 
-// A scan of the DFA over many lines finds every line a scan of the line alone would (perhaps
-// more), unless an anchor meets what the seeker leaves out of a line: carriage returns at its
-// ends, or the text behind a NUL.
-bool TRegexMatcher::BlockSafe(const char* from, const char* end) const {
-  return !Anchored_ || (scan::FindByte(from, end, '\r') == end && scan::FindByte(from, end, '\0') == end);
-}
-
 const char* TRegexMatcher::Candidate(char* from, char* end) {
   if (!UseCandidates || !Dfa_) return from;
-  const bool blockDfa = BlockSafe(from, end);
-  if (!Must_.empty() && (Must_.size() >= kMinBlockMust || !blockDfa)) return MustLit_.Find(from, end);
+  if (Must_.size() >= kMinBlockMust) return MustLit_.Find(from, end);
   dfa* d = DfaDecides_ ? Dfa_ : Superset_;
-  if (!blockDfa || !d) return from;
+  if (!d) return Must_.empty() ? from : MustLit_.Find(from, end);
   bool backref = false;
   // The DFA stops right behind the first match: in the line of the match (at its line feed
   // when the match ends the line), or at the start of a line an empty match begins.
-  return dfaexec(d, from, end, false, nullptr, &backref);
+  char* hit = dfaexec(d, from, end, false, nullptr, &backref);
+  if (!(Anchors_ & kAnchored)) return hit;
+  // A scan over many lines finds every line a scan of each line alone would, unless an anchor
+  // meets what the seeker leaves out of a line: carriage returns at its ends, the text behind
+  // a NUL. A line holding such a byte before the hit is decided on its own.
+  const char* stop = hit ? hit : end;
+  const char* cr = scan::FindByte(from, stop, '\r');
+  const char* nul = scan::FindByte(from, cr, '\0');
+  return nul < stop ? nul : hit;
 }
 
 TMatchResult TRegexMatcher::Selects(char* text, int len) {
@@ -137,6 +146,8 @@ TMatchResult TRegexMatcher::Selects(char* text, int len) {
 }
 
 TMatchResult TRegexMatcher::Find(char* text, int len, int start, int markedEnd, TMatchSpan* span) {
+  if ((Anchors_ & kAtStart) && start > 0) return TMatchResult::kNone;
+  if (Anchors_ & kLiteral) return FindLiteral(text, len, start, span);
   // The searches behind a marked match see its MATCH_END just before their start.
   char saved = 0;
   const bool patched = start > 0 && start == markedEnd;
@@ -144,13 +155,31 @@ TMatchResult TRegexMatcher::Find(char* text, int len, int start, int markedEnd, 
     saved = text[start - 1];
     text[start - 1] = MATCH_END;
   }
-  regoff_t r = SearchSliced(text, len, start, len);
+  regoff_t r = SearchSliced(text, len, start, (Anchors_ & kAtStart) ? 0 : len);
   if (patched) text[start - 1] = saved;
   if (r == kNoMatch) return TMatchResult::kNone;
   if (r == kSearchStopped) return TMatchResult::kStopped;
   if (r < 0) return TMatchResult::kFailed;
   span->b = static_cast<int>(Regs_.start[0]);
   span->e = static_cast<int>(Regs_.end[0]);
+  return TMatchResult::kFound;
+}
+
+// A pattern that is a run of bytes, perhaps anchored: its matches as the library finds them.
+TMatchResult TRegexMatcher::FindLiteral(const char* text, int len, int start, TMatchSpan* span) const {
+  const int n = static_cast<int>(Must_.size());
+  int b = -1;
+  auto at = [&](int pos) { return pos >= start && pos + n <= len && MustLit_.Find(text + pos, text + pos + n); };
+  if (Anchors_ & kLiteralStart) {
+    if (at(0) && (!(Anchors_ & kLiteralEnd) || n == len)) b = 0;
+  } else if (Anchors_ & kLiteralEnd) {
+    if (at(len - n)) b = len - n;
+  } else if (const char* hit = MustLit_.Find(text + start, text + len)) {
+    b = static_cast<int>(hit - text);
+  }
+  if (b < 0) return TMatchResult::kNone;
+  span->b = b;
+  span->e = b + n;
   return TMatchResult::kFound;
 }
 

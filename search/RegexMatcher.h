@@ -13,6 +13,7 @@
 // Pump runs between slices once kPumpInterval has passed; Pump returning false stops the search.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,11 @@ class TRegexMatcher final : public TLineMatcher {
   TMatchResult Selects(char* text, int len) override;
   TMatchResult Find(char* text, int len, int start, int markedEnd, TMatchSpan* span) override;
 
+ private:
+  TMatchResult FindLiteral(const char* text, int len, int start, TMatchSpan* span) const;
+
+ public:
+
   // Called between slices of a long library search; false stops it.
   std::function<bool()> Pump;
   // Start positions per library call: 0 sized by time; tests fix it (> 0) or ask for one call
@@ -50,7 +56,6 @@ class TRegexMatcher final : public TLineMatcher {
   // The first match starting in [start, last] of text[0, size): its start, -1 for none, -2
   // after a reported library failure, -3 when Pump stopped it.
   regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last);
-  bool BlockSafe(const char* from, const char* end) const;
 
   re_pattern_buffer Pattern_{};
   re_registers Regs_{};
@@ -58,7 +63,11 @@ class TRegexMatcher final : public TLineMatcher {
   dfa* Dfa_ = nullptr;       // null when the DFA could not be built: the library decides
   dfa* Superset_ = nullptr;  // a looser DFA (owned by Dfa_) for patterns it cannot decide
   bool DfaDecides_ = false;  // Dfa_ decides every line alone
-  bool Anchored_ = false;    // the pattern holds an anchor: a block scan may differ from lines
+  // kAnchored: the pattern holds an anchor (a block scan may differ from lines); kAtStart: every
+  // match begins at the line's start; kLiteral: the pattern is Must_ alone, at the line's start
+  // (kLiteralStart) or end (kLiteralEnd) when they say so: found without the library.
+  enum : uint8_t { kAnchored = 1, kAtStart = 2, kLiteral = 4, kLiteralStart = 8, kLiteralEnd = 16 };
+  uint8_t Anchors_ = 0;
   std::string Must_;         // bytes every match holds (as folded when fold)
   scan::Literal MustLit_;
 
