@@ -229,8 +229,10 @@ void Utf8Sequences(uint32_t lo, uint32_t hi, std::vector<std::string>& alts) {
   alts.push_back(seq);
 }
 
-// A bracket expression of the ASCII bytes in set (never NUL or a line feed), or "" when empty.
-std::string AsciiBracket(const std::vector<bool>& set) {
+// A bracket expression of the ASCII bytes in set (never NUL or a line feed), or "" when empty;
+// negated: of every byte that is neither in set nor above 0x7F (written as a negated list, so
+// that case folding reads it as it reads the pattern's own).
+std::string AsciiBracket(const std::vector<bool>& set, bool negated) {
   std::string members;
   bool close = false, dash = false, caret = false;
   for (int c = 1; c < 0x80; ++c) {
@@ -247,6 +249,8 @@ std::string AsciiBracket(const std::vector<bool>& set) {
       c = e;
     }
   }
+  if (negated)
+    return "[^" + std::string(close ? "]" : "") + members + (caret ? "^" : "") + "\x80-\xff" + (dash ? "-" : "") + "]";
   if (members.empty() && !close && !dash) return caret ? "\\^" : "";
   return "[" + std::string(close ? "]" : "") + members + (caret ? "^" : "") + (dash ? "-" : "") + "]";
 }
@@ -284,7 +288,6 @@ size_t ReadBracket(const unsigned char* p, size_t length, size_t i, bool* negate
 // The characters of a bracket expression as byte sequences.
 Unit BracketUnit(bool negated, std::vector<bool> ascii, CpRanges wide) {
   if (negated) {
-    for (int c = 0; c < 0x80; ++c) ascii[c] = !ascii[c];
     std::sort(wide.begin(), wide.end());
     CpRanges rest;
     uint32_t next = 0x80;
@@ -304,7 +307,7 @@ Unit BracketUnit(bool negated, std::vector<bool> ascii, CpRanges wide) {
     }
   }
   std::vector<std::string> alts;
-  const std::string a = AsciiBracket(ascii);
+  const std::string a = AsciiBracket(ascii, negated);
   if (!a.empty()) alts.push_back(a);
   for (const auto& r : wide) Utf8Sequences(r.first, r.second, alts);
   if (alts.empty()) return {"[^\x01-\xff]", true};  // matches nothing in a line
