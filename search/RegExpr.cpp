@@ -351,6 +351,13 @@ std::string Utf8CharPattern(const char* pattern, size_t length) {
         out.append(pattern + i - 2, 2);
         continue;
       }
+    } else if (c == '.' && i + 1 < length && (p[i + 1] == '*' || p[i + 1] == '+')) {
+      // Any run of characters is any run of bytes here: what follows it begins a character
+      // and a match is as long as it can be. A group would cost the library dearly.
+      out += p[i + 1] == '*' ? ".*" : "[^\x80-\xbf].*";
+      changed = changed || p[i + 1] == '+';
+      i += 2;
+      continue;
     } else if (c == '.') {
       u = {kAny, false};
       ++i;
