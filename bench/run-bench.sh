@@ -175,7 +175,7 @@ wide=$base/wide/wide.txt
 make_wide_lines() {
   [ -f "$wide" ] && return
   mkdir -p "$(dirname "$wide")"
-  head -c $((40 << 20)) "$big" | awk '{ line = line $0 " "; if (length(line) >= 20000) { print line; line = "" } } END { if (line != "") print line }' > "$wide"
+  head -c $((40 << 20)) "$big" | awk '{ line = line == "" ? $0 : line " " $0; if (length(line) >= 20000) { print line; line = "" } } END { if (line != "") print line }' > "$wide"
 }
 
 # name, target, file, our pattern, grep's extended pattern, options for both (optional)
