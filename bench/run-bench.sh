@@ -5,6 +5,8 @@
 #   bench/run-bench.sh            builds the corpus once under $VX_BENCH_DIR (default /tmp/vxbench-<uid>)
 #   VX_BUILD_DIR=...              build folder holding bin/vxbench.exe (built here when missing)
 #   VX_BENCH_ROUNDS=5             paired runs per case (medians are printed)
+#   VX_BENCH_ONLY=regex           the regular-expression cases alone
+#   VX_BENCH_EXE=...              another vxbench.exe to measure (an earlier build, for a before/after table)
 #
 # Corpus: a tree of at least 100 MB of real text files copied from the machine's headers, gnulib
 # sources, Python and Perl libraries, and one file of at least 500 MB made by concatenating them.
@@ -18,7 +20,7 @@ rounds=${VX_BENCH_ROUNDS:-5}
 tree=$base/tree
 big=$base/big/big.txt
 
-exe=$build/bin/vxbench.exe
+exe=${VX_BENCH_EXE:-$build/bin/vxbench.exe}
 if [ ! -f "$exe" ]; then
   [ -f "$build/CMakeCache.txt" ] || VX_BUILD_DIR=$build "$root/scripts/build.sh"
   cmake --build "$build" --target vxbench -j2 >/dev/null
@@ -168,14 +170,22 @@ make_long_lines() {
   head -c $((120 << 20)) "$big" | awk '{ printf "%s%s", $0, (NR % 2000 ? " " : "\n") } END { print "" }' > "$long"
 }
 
-# name, target, file, our pattern, grep's extended pattern
+# A file of lines of about 20 KB, joined from the large file's lines.
+wide=$base/wide/wide.txt
+make_wide_lines() {
+  [ -f "$wide" ] && return
+  mkdir -p "$(dirname "$wide")"
+  head -c $((40 << 20)) "$big" | awk '{ line = line == "" ? $0 : line " " $0; if (length(line) >= 20000) { print line; line = "" } } END { if (line != "") print line }' > "$wide"
+}
+
+# name, target, file, our pattern, grep's extended pattern, options for both (optional)
 regex_against_grep() {
-  local name=$1 limit=$2 file=$3 text=$4 gtext=$5 out g vt gt ratios=() vts=() gts=()
+  local name=$1 limit=$2 file=$3 text=$4 gtext=$5 both=${6:-} out g vt gt ratios=() vts=() gts=()
   local wfile; wfile=$(winpath "$file")
-  run_vx -x "$text" "$wfile" >/dev/null; run_grep -c -E -- "$gtext" "$file" >/dev/null
+  run_vx -x $both "$text" "$wfile" >/dev/null; run_grep -c -E $both -- "$gtext" "$file" >/dev/null
   for _ in $(seq "$rounds"); do
-    out=$(run_vx -x "$text" "$wfile")
-    g=$(run_grep -c -E -- "$gtext" "$file")
+    out=$(run_vx -x $both "$text" "$wfile")
+    g=$(run_grep -c -E $both -- "$gtext" "$file")
     vt=$(field seconds "$out"); gt=${g% *}
     vts+=("$vt"); gts+=("$gt"); ratios+=("$(echo "$vt / $gt" | bc -l)")
   done
@@ -188,17 +198,25 @@ regex_against_grep() {
 
 regex_cases() {
   make_long_lines
+  make_wide_lines
   echo "== regular expressions, one file against grep -E =="
-  regex_against_grep "class" 2 "$big" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]'
-  regex_against_grep "digits" 2 "$big" '[0-9][0-9][0-9][0-9]' '[0-9][0-9][0-9][0-9]'
-  regex_against_grep "line start, class" 2 "$big" '^[a-z][a-z_]*[0-9]' '^[a-z][a-z_]*[0-9]'
-  regex_against_grep "line start, byte" 2 "$big" '^#' '^#'
-  regex_against_grep "line end" 2 "$big" ';$' ';$'
-  regex_against_grep "alternation" 2 "$big" 'struct\|union' 'struct|union'
-  regex_against_grep "inner literal" 2 "$big" '[a-z]+_t\b' '[a-z]+_t\b'
-  regex_against_grep "long lines, literal" 2 "$long" 'uint[0-9]+_t' 'uint[0-9]+_t'
-  regex_against_grep "long lines, class" 2 "$long" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]'
-  regex_against_grep "long lines, anchored" 2 "$long" '^[a-z]+ ' '^[a-z]+ '
+  regex_against_grep "class" 1.5 "$big" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]'
+  regex_against_grep "digits" 1.5 "$big" '[0-9][0-9][0-9][0-9]' '[0-9][0-9][0-9][0-9]'
+  regex_against_grep "line start, class" 1.5 "$big" '^[a-z][a-z_]*[0-9]' '^[a-z][a-z_]*[0-9]'
+  regex_against_grep "line start, byte" 1.5 "$big" '^#' '^#'
+  regex_against_grep "line end" 1.5 "$big" ';$' ';$'
+  regex_against_grep "alternation" 1.5 "$big" 'struct\|union' 'struct|union'
+  regex_against_grep "inner literal" 1.5 "$big" '[a-z]+_t\b' '[a-z]+_t\b'
+  regex_against_grep "long lines, literal" 1.5 "$long" 'uint[0-9]+_t' 'uint[0-9]+_t'
+  regex_against_grep "long lines, class" 1.5 "$long" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]'
+  regex_against_grep "long lines, anchored" 1.5 "$long" '^[a-z]+ ' '^[a-z]+ '
+  regex_against_grep "dot-star, fails at end" 1.5 "$wide" '.*e$' '.*e$'
+  regex_against_grep "dot-star, matches" 1.5 "$wide" '.*e' '.*e'
+  regex_against_grep "dot-plus, word end" 1.5 "$big" '.+ing\b' '.+ing\b'
+  regex_against_grep "five words" 1.5 "$big" 'struct\|union\|typedef\|return\|static' 'struct|union|typedef|return|static'
+  regex_against_grep "long lines, classes" 1.5 "$long" '[A-Z][a-z]+[0-9][0-9]*[a-z]' '[A-Z][a-z]+[0-9][0-9]*[a-z]'
+  regex_against_grep "back-reference" 1.5 "$big" '\([a-z][a-z]\)\1\1' '([a-z][a-z])\1\1'
+  regex_against_grep "ignore case" 1.5 "$big" 'uint[0-9]+_T' 'uint[0-9]+_T' -i
   echo
 }
 
@@ -239,6 +257,11 @@ memory_cases() {
 echo "corpus: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB in $tree; $(du -m "$big" | cut -f1) MB in $big"
 echo "medians of $rounds paired runs, warm cache"
 echo
+if [ "${VX_BENCH_ONLY:-}" = regex ]; then
+  regex_cases
+  echo "targets missed: $failures; count mismatches: $mismatches"
+  exit 0
+fi
 echo "== one large file =="
 against_grep "plain" 1.5 "" "" "printf" 1
 against_grep "ignore case" 2 "-i" "-i" "printf" 1

@@ -3,14 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#if defined(_WIN32)
+#include <vector>
 #include <gnu_regex.h>
-#else
-#ifndef _GNU_SOURCE
-#define _GNU_SOURCE
-#endif
-#include <regex.h>
-#endif
 
 // Size of the error buffer CompileRegExpr writes into.
 constexpr size_t kRegExprErrorSize = 512;
@@ -27,7 +21,16 @@ std::string CollapseRepeatRuns(const char* pattern, size_t length);
 // Frees what a compile and the searches allocated; safe on a buffer that holds nothing.
 void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs);
 
-// True when the pattern can be looked for over a block of many whole lines and a hit then
-// checked line by line without missing a line's match or running away on long spans: it has
-// no line or buffer anchors, nothing that matches a line end, no CR or LF bytes.
-bool RegExprBlockSearchable(const char* pattern, size_t length);
+// True when the pattern may hold an anchor (^, $, \` or \') or names a line end, NUL or CR
+// byte; false means none of them is there.
+bool RegExprAnchored(const char* pattern, size_t length);
+
+// The pattern for UTF-8 text, read as characters: '.', bracket expressions that are negated or
+// hold non-ASCII characters, \W, \S and a non-ASCII character under an operator become byte
+// sequences that match one whole UTF-8 character, so no match begins or ends inside one.
+// Back-references are renumbered past the groups this adds. The pattern comes back as it is
+// when it holds nothing to turn, or something this reading cannot follow (collating elements,
+// malformed UTF-8, a reference that would pass \9). groupNumbers, when given, receives the
+// number in the result of each group of the pattern (index 0 the whole match), or is emptied
+// when the groups keep their numbers.
+std::string Utf8CharPattern(const char* pattern, size_t length, std::vector<int>* groupNumbers = nullptr);

@@ -1,11 +1,9 @@
 // The text seeker.
 //
-// The plain search and most patterns look for candidates over a whole block of complete lines
-// first (the text itself, the bytes every match of a pattern holds, the pattern's line filter,
-// or the library over the block), and only for a hit find its line's bounds and number (line
-// feeds are counted with vector loops); each such line is then searched exactly as a line on
-// its own, by the library for a pattern. soAllLines and the remaining patterns walk the block
-// line by line.
+// The plain search and patterns look for candidates over a whole block of complete lines first
+// (the text itself, or what the regex engine finds over many lines), and only for a hit find
+// its line's bounds and number (line feeds are counted with vector loops); each such line is
+// then searched exactly as a line on its own. soAllLines walks the block line by line.
 #include "TextSeek.h"
 
 #include <fcntl.h>
@@ -18,7 +16,6 @@
 #include <string>
 
 #include "ErrorReport.h"
-#include "RegexPrefilter.h"
 
 #include "LowIo.h"
 
@@ -26,15 +23,6 @@ namespace {
 constexpr int kPumpLines = 128;
 // Long searches and reads pump at least this often, so the window repaints and Stop works.
 constexpr std::chrono::milliseconds kPumpInterval(40);
-// A slice of start positions for one library call aims at this time, and starts from an
-// estimate of kSliceWork bytes stepped (each start position may run to the text's end).
-constexpr std::chrono::milliseconds kSliceTime(8);
-constexpr long long kSliceWork = 1 << 22;
-constexpr regoff_t kMaxSlice = 1 << 28;
-// The block search sees only lines shorter than 2 * kLongLine (a longer one is searched on its
-// own), so a start position runs at most that far; slices of kMaxBlockSlice bound it.
-constexpr size_t kLongLine = 1024;
-constexpr regoff_t kMaxBlockSlice = 4096;
 // Bytes a window of a long line keeps in front of where its search goes on, and needs behind a
 // match, for the whole word check (a UTF-8 character has up to four bytes).
 constexpr int kWordReach = 4;
@@ -58,7 +46,6 @@ TGrepTextSeek::~TGrepTextSeek() {
   std::free(Block_);
   std::free(Spans_);
   std::free(Raw_);
-  ReleaseRegExpr(&Pattern, &Regs);
   CloseInput();
 }
 
@@ -100,22 +87,16 @@ char* TGrepTextSeek::SetSearchText(const char* text) {
 // Compiles a pattern (the search text or one of its forms); a pattern that does not compile is
 // reported.
 bool TGrepTextSeek::CompileText(const char* text, size_t len, bool fold) {
-  ReleaseRegExpr(&Pattern, &Regs);
   PatternCompiled = false;
   CompiledText_.clear();
   char error[kRegExprErrorSize];
-  if (CompileRegExpr(&Pattern, text, len, fold, error, sizeof error)) {
+  if (Regex.Compile(text, len, fold, error, sizeof error)) {
     ReportError("%s", error);
     return false;
   }
   PatternCompiled = true;
   PatternFold_ = fold;
   CompiledText_.assign(text, len);
-  BlockSearchable = RegExprBlockSearchable(text, len);
-  std::string compiled = CollapseRepeatRuns(text, len);
-  Facts_ = AnalyzeRegex(compiled.data(), compiled.size());
-  if (!Filter_.Build(compiled.data(), compiled.size(), fold)) Filter_.Clear();
-  if (!StartFilter_.Build(compiled.data(), compiled.size(), fold, true)) StartFilter_.Clear();
   return true;
 }
 
@@ -239,11 +220,13 @@ bool TGrepTextSeek::ApplyForm() {
     Lit_.Set(Form_->data(), Form_->size(), fold, Utf8Rules_);
     return true;
   }
-  const std::string pattern = fold && Utf8Rules_ ? FoldLatin1Letters(*Form_) : *Form_;
+  // In UTF-8 text a pattern reads characters, in a legacy file bytes.
+  GroupNumbers_.clear();
+  std::string pattern = utf8 ? Utf8CharPattern(Form_->data(), Form_->size(), &GroupNumbers_) : *Form_;
+  if (fold && Utf8Rules_) pattern = FoldLatin1Letters(pattern);
   if (!PatternCompiled || PatternFold_ != fold || CompiledText_ != pattern) {
     if (!CompileText(pattern.data(), pattern.size(), fold)) return false;
   }
-  PrepareRequired(fold);
   return true;
 }
 
@@ -335,19 +318,6 @@ bool TGrepTextSeek::Prepare(const char* fileName, const char* searchText, uint32
 bool TGrepTextSeek::PatternReady() {
   const unsigned cp = TextCodePage ? TextCodePage : ProcessCodePage();
   return cp == FormsCp_ || MakeForms();
-}
-
-// The bytes every match holds are looked for with the plain search's own scan: for candidate
-// lines in a block when they are long enough to be rare (or the pattern could not be looked
-// for over many lines at all), and before the library runs on a line. Without them, a pattern
-// of single-byte pieces finds its candidate lines with the line filter.
-void TGrepTextSeek::PrepareRequired(bool fold) {
-  const std::string& req = Facts_.Required;
-  HasRequired_ = UsePrefilter && !req.empty();
-  UseLiteral_ = HasRequired_ && (Facts_.IsLiteral || req.size() >= 2 || !BlockSearchable);
-  UseFilter_ = UsePrefilter && !UseLiteral_ && Filter_.Ready();
-  if (!HasRequired_) return;
-  Lit_.Set(req.data(), req.size(), fold);
 }
 
 int TGrepTextSeek::SeekFile(const char* fileName, const char* searchText, uint32_t options) {
@@ -488,30 +458,21 @@ TGrepTextSeek::Step TGrepTextSeek::PlainMatchesFrom(const char* text, int from, 
 }
 
 TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool firstOnly) {
-  if (UsePrefilter && Facts_.IsLiteral) return LiteralLineMatches(text, len, firstOnly);
-  int last = len;  // the last start position a match can have
-  if (!MayMatch(text, len, &last)) return kGoOn;
+  TMatchResult selected = Regex.Selects(text, len);
+  if (selected == TMatchResult::kNone) return kGoOn;
+  if (selected != TMatchResult::kFound) return selected == TMatchResult::kStopped ? kStop : kFail;
+  Listed_ = true;
   const bool whole = (OptionBits & soWholeWord) != 0;
-  // Every start position may run to the line's end: the first slice assumes it does.
-  regoff_t slice = static_cast<regoff_t>(kSliceWork / (len + 1) > 64 ? kSliceWork / (len + 1) : 64);
-  const bool byStarts = UsePrefilter && StartFilter_.Ready() && len > static_cast<int>(kLongLine);
   int prevEnd = -1;
   int start = 0;
-  while (start <= last && (start < len || (start == 0 && len == 0) || (ExactSpans && start == len))) {
+  while (start < len || (start == 0 && len == 0) || (ExactSpans && start == len)) {
+    TMatchSpan m{};
     // The searches behind a marked match see its MATCH_END just before their start (exact
     // spans: the line's own bytes, as the replacement will).
-    char saved = 0;
-    bool patched = !ExactSpans && start > 0 && start == prevEnd;
-    if (patched) {
-      saved = text[start - 1];
-      text[start - 1] = MATCH_END;
-    }
-    regoff_t r = byStarts ? SearchByStarts(text, len, start, last) : SearchSliced(text, len, start, last, &Regs, slice, kMaxSlice);
-    if (patched) text[start - 1] = saved;
-    if (r == kNoMatch) break;
-    if (r == kSearchStopped) return kStop;
-    if (r < 0) return kFail;
-    int b = static_cast<int>(Regs.start[0]), e = static_cast<int>(Regs.end[0]);
+    TMatchResult r = Regex.Find(text, len, start, ExactSpans ? -1 : prevEnd, &m);
+    if (r == TMatchResult::kNone) break;
+    if (r != TMatchResult::kFound) return r == TMatchResult::kStopped ? kStop : kFail;
+    int b = m.b, e = m.e;
     if (whole && !Separated(text, len, b, e, prevEnd)) {
       start = e > b ? e : b + 1;
       continue;
@@ -536,13 +497,17 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
         start = b + 1;
         continue;
       }
-      e = b + 1;
+      e = b + 1;  // the character at b, whole in UTF-8 text
+      if (CutsWholeCharacters())
+        while (e < len && (static_cast<unsigned char>(text[e]) & 0xC0) == 0x80) ++e;
     }
     if (!AddSpan(b, e)) return kFail;
     if (firstOnly) break;
     prevEnd = e;
     start = e;
   }
+  // With whole word the matches decide; otherwise the selection does, marks or none.
+  if (whole) Listed_ = SpanCount_ > 0;
   return kGoOn;
 }
 
@@ -554,125 +519,18 @@ int TGrepTextSeek::NextCharacterAt(const char* text, int len, int b) const {
   return next;
 }
 
-// What the pattern's facts rule out before the library runs on a line: a line whose first byte
-// cannot begin a match of a pattern anchored at the line's start, a line the line filter
-// rejects, a line without the required bytes. *last becomes the last start position worth
-// trying.
-bool TGrepTextSeek::MayMatch(const char* text, int len, int* last) {
-  if (!UsePrefilter) return true;
-  if (Facts_.AtLineStart) {
-    *last = 0;
-    // The fastmap holds every byte a match can begin with; an empty line is left to the
-    // library (a pattern such as .* matches it even without the can-be-null flag).
-    if (!Pattern.can_be_null && Pattern.fastmap_accurate && Pattern.fastmap && len > 0) {
-      unsigned char c = static_cast<unsigned char>(text[0]);
-      if (Pattern.translate) c = static_cast<unsigned char>(Pattern.translate[c]);
-      if (!Pattern.fastmap[c]) return false;
-    }
-  }
-  const char* end = text + len;
-  if (UseFilter_ && !FilterPassed_ && !Filter_.Find(text, end)) return false;
-  if (!HasRequired_) return true;
-  const char* hit = Lit_.Find(text, end);
-  if (!hit) return false;
-  // A match holds the required bytes at or behind its start: none starts behind their last
-  // occurrence. Worth finding on long lines only.
-  if (*last == len && len > static_cast<int>(kLongLine)) {
-    for (const char* h = hit; h; h = Lit_.Find(h + 1, end)) hit = h;
-    *last = static_cast<int>(hit - text);
+bool TGrepTextSeek::MatchGroups(const char* text, int size, int start, int lineNo, TMatchSpan groups[10]) {
+  // A UTF-8 file's byte-order mark is no text of its first line: the pattern never saw it.
+  const int skip = lineNo == 1 && BomEnd_ > 0 && start >= BomEnd_ && size >= BomEnd_ ? BomEnd_ : 0;
+  const re_registers* regs = Regex.MatchAt(text + skip, size - skip, start - skip);
+  if (!regs) return false;
+  for (int k = 0; k < 10; ++k) {
+    const int n = GroupNumbers_.empty() ? k : k < static_cast<int>(GroupNumbers_.size()) ? GroupNumbers_[k] : -1;
+    const bool took = n >= 0 && static_cast<size_t>(n) < regs->num_regs && regs->start[n] >= 0;
+    groups[k] = took ? TMatchSpan{static_cast<int>(regs->start[n]) + skip, static_cast<int>(regs->end[n]) + skip}
+                     : TMatchSpan{-1, -1};
   }
   return true;
-}
-
-// A pattern that is only a run of bytes, perhaps anchored at the line's start or end: its
-// matches are found as the library would find them, without calling it.
-TGrepTextSeek::Step TGrepTextSeek::LiteralLineMatches(const char* text, int len, bool firstOnly) {
-  const bool whole = (OptionBits & soWholeWord) != 0;
-  const int n = static_cast<int>(Facts_.Required.size());
-  const auto* key = reinterpret_cast<const unsigned char*>(Facts_.Required.data());
-  const bool fold = (OptionBits & soIgnoreCase) != 0;
-  auto at = [&](int b) {
-    return b >= 0 && b + n <= len && scan::Equal(reinterpret_cast<const unsigned char*>(text + b), key, n, fold);
-  };
-  int prevEnd = -1;
-  int start = 0;
-  while (start + n <= len) {
-    int b = -1;
-    if (Facts_.AtLineStart) {
-      if (start == 0 && at(0) && (!Facts_.AtLineEnd || n == len)) b = 0;
-    } else if (Facts_.AtLineEnd) {
-      if (len - n >= start && at(len - n)) b = len - n;
-    } else if (const char* hit = Lit_.Find(text + start, text + len)) {
-      b = static_cast<int>(hit - text);
-    }
-    if (b < 0) break;
-    int e = b + n;
-    if (whole && !Separated(text, len, b, e, prevEnd)) {
-      start = e;
-      continue;
-    }
-    if (!AddSpan(b, e)) return kFail;
-    if (firstOnly) break;
-    prevEnd = e;
-    start = e;
-  }
-  return kGoOn;
-}
-
-// One library call may take long on a long text (every start position can run to the text's
-// end), and nothing is pumped meanwhile. So the start positions are tried in slices, each
-// sized to take a few milliseconds, pumping between slices once the pump interval has passed.
-// A slice finds exactly what the whole range would: the first start position with a match,
-// and the same match there.
-regoff_t TGrepTextSeek::SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last,
-                                     re_registers* regs, regoff_t& slice, regoff_t maxSlice) {
-  regoff_t from = start;
-  if (FixedSlice) slice = FixedSlice;
-  for (;;) {
-    regoff_t range = last - from;
-    bool sliced = FixedSlice >= 0 && range >= slice;
-    if (sliced) range = slice - 1;
-    auto t0 = sliced ? SeekClock::now() : SeekClock::time_point{};
-    regoff_t r = re_search(&Pattern, text, size, from, range, regs);
-    if (r < -1) {
-      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
-      return kSearchFailed;
-    }
-    if (r >= 0 || !sliced) return r;
-    from += range + 1;
-    auto t1 = SeekClock::now();
-    auto took = t1 - t0;
-    if (!FixedSlice && took < kSliceTime / 8 && slice <= maxSlice / 4) slice *= 4;
-    if (!FixedSlice && took > kSliceTime) slice = slice / 4 > 0 ? slice / 4 : 1;
-    if (!PumpIfDue(t1)) return kSearchStopped;
-  }
-}
-
-// On a long line, the library would try every start position its fastmap allows, each
-// costing a call's worth of work. The start filter first tells, at the cost of a few table
-// steps, whether a match can begin at a position at all; the library is asked about those
-// positions alone, and only the first where it finds a match counts (the filter never rules
-// out a position where the library would match).
-regoff_t TGrepTextSeek::SearchByStarts(const char* text, regoff_t size, regoff_t start, regoff_t last) {
-  const unsigned char* map = Pattern.fastmap_accurate && !Pattern.can_be_null
-                                 ? reinterpret_cast<const unsigned char*>(Pattern.fastmap) : nullptr;
-  const unsigned char* fold = reinterpret_cast<const unsigned char*>(Pattern.translate);
-  const char* end = text + size;
-  for (regoff_t s = start; s <= last && s < size; ++s) {
-    if ((s & 0xFFF) == 0 && !PumpIfDue(SeekClock::now())) return kSearchStopped;
-    s = static_cast<regoff_t>(StartFilter_.SkipToFirst(text + s, end) - text);
-    if (s > last || s >= size) break;
-    unsigned char c = static_cast<unsigned char>(text[s]);
-    if (map && !map[fold ? fold[c] : c]) continue;
-    if (!StartFilter_.MatchesAt(text + s, end)) continue;
-    regoff_t r = re_search(&Pattern, text, size, s, 0, &Regs);
-    if (r < -1) {
-      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
-      return kSearchFailed;
-    }
-    if (r >= 0) return r;
-  }
-  return kNoMatch;
 }
 
 bool TGrepTextSeek::PumpIfDue(SeekClock::time_point now) {
@@ -687,11 +545,32 @@ bool TGrepTextSeek::EmitLine(int lineNo, char* text, int matchLen, int fullLen) 
   const uint32_t opt = OptionBits;
   LineOffset_ = BlockOffset_ + (text - Block_);
   if (count == 0) {
+    if (Listed_ && !(opt & soAllLines) && !WholeLines) return EmitUnmarked(lineNo, text, matchLen);
     text[fullLen] = '\0';  // in place: the byte there is the line end or padding
     return ReportLine(lineNo, 0, text, fullLen);
   }
   const bool all = (opt & soAllLines) != 0 || WholeLines;
   return EmitMatches(lineNo, text, all ? fullLen : matchLen, all);
+}
+
+// A line the pattern selects in which the library finds no match to mark: listed as it is,
+// cut behind whole characters with "..." when it is longer than a shown line.
+bool TGrepTextSeek::EmitUnmarked(int lineNo, const char* text, int len) {
+  if (OptionBits & soNamesOnly) return ReportLine(lineNo, 1, nullptr);
+  int n = len;
+  const bool cut = n > kShownLineMax;
+  if (cut) {
+    n = kShownLineMax - 3;
+    if (CutsWholeCharacters())
+      for (int k = 0; k < 3 && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80; ++k) --n;
+  }
+  std::memcpy(LineBuf, text, static_cast<size_t>(n));
+  if (cut) {
+    std::memcpy(LineBuf + n, "...", 3);
+    n += 3;
+  }
+  LineBuf[n] = '\0';
+  return ReportLine(lineNo, 0, LineBuf, n);
 }
 
 // Reports a line's matches: whole with its markers when it fits (or all is set), else in
@@ -899,6 +778,7 @@ TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
   FileEnc_ = teLegacy;
   Pending_ = false;
   Decoder_ = TUtf16Decoder{};
+  BomEnd_ = 0;
   if (DetectEncoding) {
     while (st.dataLen < 3 && !st.eof)  // a byte-order mark is read whole
       if (ReadRaw(st) != kGoOn) return kFail;
@@ -907,6 +787,7 @@ TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(Block_);
     if (BlockOffset_ == 0 && BomEncoding(bytes, st.dataLen, &bom, &bomLength)) {
       FileEnc_ = bom;
+      if (bom == teUtf8) BomEnd_ = static_cast<int>(bomLength);
       if (IsUtf16()) {
         Decoder_.BigEndian = bom == teUtf16BE;
         std::string raw(Block_ + bomLength, st.dataLen - bomLength);
@@ -964,28 +845,9 @@ bool TGrepTextSeek::PumpAtLine(ScanState& st, int line) {
 
 // The first place in [from, end) where a match may lie, or null; for a plain text the match
 // itself.
-const char* TGrepTextSeek::FindCandidate(const char* from, const char* end, bool regex, Step* step) {
-  *step = kGoOn;
+const char* TGrepTextSeek::FindCandidate(char* from, char* end, bool regex) {
   if (NoForm_) return nullptr;
-  if (!regex || UseLiteral_) return Lit_.Find(from, end);
-  if (UseFilter_) return Filter_.Find(from, end);
-  regoff_t size = static_cast<regoff_t>(end - from);
-  regoff_t r = SearchSliced(from, size, 0, size, nullptr, BlockSlice_, kMaxBlockSlice);
-  if (r >= 0) return from + r;
-  if (r != kNoMatch) *step = r == kSearchStopped ? kStop : kFail;
-  return nullptr;
-}
-
-// Start of the first line in [from, end) that is at least 2 * kLongLine bytes long (one that
-// holds a whole aligned window of kLongLine bytes without a line feed), or end. A shorter
-// line may be reported too.
-const char* TGrepTextSeek::FindLongLine(const char* from, const char* end) {
-  for (const char* w = from; end - w >= static_cast<ptrdiff_t>(kLongLine); w += kLongLine) {
-    if (scan::FindByte(w, w + kLongLine, '\n') != w + kLongLine) continue;
-    const char* lf = scan::FindByteBack(from, w, '\n');
-    return lf ? lf + 1 : from;
-  }
-  return end;
+  return regex ? Regex.Candidate(from, end) : Lit_.Find(from, end);
 }
 
 // Searches the region for hits and handles only the lines that hold one.
@@ -993,19 +855,8 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
   char* const base = Block_;
   const size_t regionEnd = st.regionEnd;
   size_t p = st.pos;
-  size_t longAt = p;  // a long line begins here (regionEnd: none), known when >= p
-  bool longKnown = false;
   while (p < regionEnd) {
-    const bool apart = regex && !UseLiteral_ && !UseFilter_;  // long lines searched on their own
-    if (apart && (!longKnown || longAt < p)) {
-      longAt = FindLongLine(base + p, base + regionEnd) - base;
-      longKnown = true;
-    }
-    const size_t stop = apart ? longAt : regionEnd;
-    Step step = kGoOn;
-    const char* hit = stop > p ? FindCandidate(base + p, base + stop, regex, &step) : nullptr;
-    if (step != kGoOn) return step;
-    if (!hit && stop < regionEnd) hit = base + stop;  // a long line is searched on its own
+    const char* hit = FindCandidate(base + p, base + regionEnd, regex);
     if (!hit) break;
     const char* lf = scan::FindByteBack(base + p, hit, '\n');
     size_t ls = lf ? static_cast<size_t>(lf - base) + 1 : p;
@@ -1024,9 +875,7 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
     // A hit behind the region's last line feed (an empty match at its end) lies in no line
     // of this region: the line there is still being read, or the file ended.
     if (s < e || le < regionEnd) {
-      FilterPassed_ = UseFilter_;  // the filter found this line: no need to run it again
       Step found = HandleLine(st.lineNo + 1, base + s, e - s, regex, firstOnly, false);
-      FilterPassed_ = false;
       if (found != kGoOn) return found;
     }
     p = le + 1;
@@ -1070,11 +919,18 @@ TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, size_t who
   if (static_cast<long long>(whole) > LineLimit) return LineTooLong(lineNo, static_cast<long long>(whole));
   const int full = static_cast<int>(whole);
   int len = static_cast<int>(scan::FindByte(text, text + full, '\0') - text);
-  Step found = LineMatches(text, len, regex, firstOnly);
+  // A UTF-8 file's byte-order mark stays in its first line but is no text to match.
+  const int skip = BomEnd_ > 0 && BlockOffset_ + (text - Block_) == 0 && len >= BomEnd_ ? BomEnd_ : 0;
+  Listed_ = false;
+  Step found = LineMatches(text + skip, len - skip, regex, firstOnly);
   if (found != kGoOn) return found;
   if (SpanCount_ > 0 && static_cast<long long>(len) + 2LL * SpanCount_ > LineLimit)
     return LineTooLong(lineNo, static_cast<long long>(len) + 2LL * SpanCount_);
-  if ((SpanCount_ > 0 || allLines) && !EmitLine(lineNo, text, len, full)) return kStop;
+  for (int i = 0; i < SpanCount_; ++i) {
+    Spans_[i].b += skip;
+    Spans_[i].e += skip;
+  }
+  if ((SpanCount_ > 0 || Listed_ || allLines) && !EmitLine(lineNo, text, len, full)) return kStop;
   return kGoOn;
 }
 
@@ -1311,7 +1167,9 @@ int TGrepTextSeek::Scan(bool regex) {
   if (BlockOffset_ < 0) BlockOffset_ = 0;
   ScanState st;
   LastPump_ = SeekClock::now();
-  BlockSlice_ = 64;
+  Regex.FixedSlice = FixedSlice;
+  Regex.UseCandidates = UsePrefilter;
+  Regex.Pump = [this] { return PumpIfDue(SeekClock::now()); };
   Pending_ = false;
   Step first = ReadRaw(st);
   if (first == kGoOn) first = StartEncoding(st);
@@ -1330,7 +1188,7 @@ int TGrepTextSeek::Scan(bool regex) {
       continue;
     }
     // The pattern may change with the form when a pending file's encoding is settled.
-    const bool fast = !allLines && (!regex || BlockSearchable || UseLiteral_ || UseFilter_);
+    const bool fast = !allLines && (!regex || UsePrefilter);
     Step step = fast ? SearchRegion(st, regex, firstOnly) : WalkRegion(st, regex, firstOnly, allLines);
     if (step == kFail) return -1;
     if (step == kStop || st.eof) break;

@@ -46,9 +46,10 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "FileUtil.h"
-#include "RegExpr.h"
-#include "RegexPrefilter.h"
+#include "LineMatcher.h"
+#include "RegexMatcher.h"
 #include "ScanSse.h"
 #include "TextEncoding.h"
 
@@ -69,9 +70,6 @@ enum : uint32_t {
   soKeepBackups = 0x200,
 };
 
-constexpr char MATCH_BEGIN = 0x03;
-constexpr char MATCH_END = 0x04;
-
 // Options argument of Prepare/SeekFile that keeps the current OptionBits.
 constexpr uint32_t kKeepOptions = 0xFFFFFFFFu;
 
@@ -81,10 +79,6 @@ constexpr int kLineBufSize = 2048;
 constexpr int kShownLineMax = kLineBufSize - 2;
 constexpr int kExcerptContext = 60;
 
-// A match's bytes [b, e) in a line as it was read (without markers).
-struct TMatchSpan {
-  int b, e;
-};
 // Bytes the seeker asks for in one read.
 constexpr size_t kSeekReadSize = 1 << 18;
 // A plain search holds at most this much of a line before searching it in windows.
@@ -150,17 +144,15 @@ class TGrepTextSeek {
   HWND__* PumpWnd[3] = {nullptr, nullptr, nullptr};
   int SearchLen = 0;
   unsigned SearchCap = 0;
-  re_pattern_buffer Pattern{};
-  re_registers Regs{};
+  TRegexMatcher Regex;  // the compiled pattern: the library's and the DFA's
   bool PatternCompiled = false;
-  bool BlockSearchable = false;  // the pattern may be looked for over many lines at once
   int LineBufCap = 0;
   bool WholeLines = false;  // matching lines always reach LineFound whole, never in excerpts
   size_t ReadBlockSize = kSeekReadSize;  // bytes per read; tests make it small to reach block ends
   // Start positions per library call: 0 sized by time (the default); tests fix it (> 0) or ask
   // for one call over the whole range (< 0).
   regoff_t FixedSlice = 0;
-  // Tests turn this off to get the library's own answer for every line.
+  // Tests turn this off to have every line decided on its own, none found over a block.
   bool UsePrefilter = true;
   // Bytes of a line held before a plain search goes on in windows; 0 holds every line whole.
   size_t LongLineCap = kLongLineCap;
@@ -172,6 +164,10 @@ class TGrepTextSeek {
   // The longest line held whole, markers included: longer ones fail the file with a notice
   // (lengths of lines and spans are ints). Tests make it small.
   long long LineLimit = 0x7FFFFFFF - 4;
+  // The spans of groups 0-9, as the pattern is written, of the match that starts at byte start
+  // of line lineNo, text[0, size) as read ({-1, -1}: the group took no part); false when no
+  // match starts there.
+  bool MatchGroups(const char* text, int size, int start, int lineNo, TMatchSpan groups[10]);
   // Off: every file is searched as bytes, the search text as given (the engine as it was
   // before encodings; the benchmark's reference).
   bool DetectEncoding = true;
@@ -211,8 +207,6 @@ class TGrepTextSeek {
     int lineNo = 0;         // lines handled (walk) or line feeds before countPos (block search)
     int pumpedBucket = -1;
   };
-  // SearchSliced results besides a match start.
-  static constexpr regoff_t kNoMatch = -1, kSearchFailed = -2, kSearchStopped = -3;
 
   int Scan(bool regex);
   Step ReadMore(ScanState& st);
@@ -226,7 +220,7 @@ class TGrepTextSeek {
   bool PumpIfDue(SeekClock::time_point now);
   Step SearchRegion(ScanState& st, bool regex, bool firstOnly);
   Step WalkRegion(ScanState& st, bool regex, bool firstOnly, bool allLines);
-  const char* FindCandidate(const char* from, const char* end, bool regex, Step* step);
+  const char* FindCandidate(char* from, char* end, bool regex);
   Step HandleLine(int lineNo, char* text, size_t whole, bool regex, bool firstOnly, bool allLines);
   Step LineTooLong(int lineNo, long long bytes);
   // Finds the accepted matches of one line into Spans_ (text[len] is readable).
@@ -235,22 +229,14 @@ class TGrepTextSeek {
   Step PlainMatchesFrom(const char* text, int from, int findEnd, int len, int* prevEnd, bool firstOnly,
                         int* next);
   Step RegexLineMatches(char* text, int len, bool firstOnly);
-  Step LiteralLineMatches(const char* text, int len, bool firstOnly);
-  bool MayMatch(const char* text, int len, int* last);
   int NextCharacterAt(const char* text, int len, int b) const;
-  void PrepareRequired(bool fold);
-  // The first match starting in [start, last] of text[0, size), searched in slices of start
-  // positions; kNoMatch, kSearchFailed (reported) or kSearchStopped (Abort set while pumping).
-  // slice: start positions for the first call, adapted to the time calls take (up to maxSlice).
-  regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last, re_registers* regs,
-                        regoff_t& slice, regoff_t maxSlice);
-  const char* FindLongLine(const char* from, const char* end);
-  regoff_t SearchByStarts(const char* text, regoff_t size, regoff_t start, regoff_t last);
+  std::vector<int> GroupNumbers_;  // each written group's number in the compiled pattern (empty: the same)
   bool AddSpan(int b, int e);
   // Reports one matching or (soAllLines) plain line; false stops the file. matchLen is the
   // part before any NUL, fullLen the whole line.
   bool EmitLine(int lineNo, char* text, int matchLen, int fullLen);
   bool EmitMatches(int lineNo, const char* text, int len, bool all);
+  bool EmitUnmarked(int lineNo, const char* text, int len);
   bool EmitExcerpts(int lineNo, const char* text, int len);
   int BuildExcerpt(const char* text, int len, int i, int* size);
   // A long line searched in windows (plain searches only).
@@ -287,16 +273,9 @@ class TGrepTextSeek {
   long long BlockOffset_ = 0;  // file offset of Block_[0]
   long long LineOffset_ = -1;  // file offset of the line being reported
   bool PatternFold_ = false;
-  scan::Literal Lit_;       // the plain text, or the bytes every match of the pattern holds
-  TRegexFacts Facts_;
-  bool HasRequired_ = false;
-  bool UseLiteral_ = false;  // the block search looks for Facts_.Required
-  TLineFilter Filter_;
-  TLineFilter StartFilter_;  // the same, anchored where its scan begins
-  bool UseFilter_ = false;   // the block search runs the line filter
-  bool FilterPassed_ = false;  // the line at hand came from the line filter
+  scan::Literal Lit_;       // the plain text
+  bool Listed_ = false;     // the line at hand is selected, with or without matches to mark
   SeekClock::time_point LastPump_{};
-  regoff_t BlockSlice_ = 64;  // start positions per call of the block search, kept over a file
   // Encodings.
   std::string RawForm_, Utf8Form_, LegacyForm_;  // the search text as given, and its forms
   bool HasLegacyForm_ = false;
@@ -305,6 +284,7 @@ class TGrepTextSeek {
   int FormLen_ = 0;
   std::string CompiledText_;  // what Pattern was compiled from
   TTextEncoding FileEnc_ = teLegacy;
+  int BomEnd_ = 0;             // a UTF-8 file's text begins behind its byte-order mark here
   bool Pending_ = false;
   bool Watching_ = false;     // a pending file's first byte 0x80-0xFF is looked for
   bool Guessed_ = false;      // else: Guess_ holds what its lines are taken to be

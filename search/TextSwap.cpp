@@ -395,16 +395,17 @@ void TTextSwap::ExpandLine(const TSeekLine& line) {
   const regoff_t size = static_cast<regoff_t>(w.raw.size());
   for (int i = 0; i < line.Matches; ++i) {
     const TMatchSpan& sp = line.Spans[i];
-    const bool groups = re_match(&Pattern, w.raw.data(), size, sp.b, &Regs) >= 0;
+    TMatchSpan groups[10];
+    const bool found = MatchGroups(w.raw.data(), static_cast<int>(size), sp.b, line.LineNo, groups);
     std::string& out = Expanded_[static_cast<size_t>(i)];
     for (const SwapPiece& p : Pieces_) {
       if (p.group < 0) {
         out.append(SwapForm_ + p.from, p.length);
       } else if (p.group == 0) {
         out.append(w.raw, static_cast<size_t>(sp.b), static_cast<size_t>(sp.e - sp.b));
-      } else if (groups && static_cast<size_t>(p.group) < Regs.num_regs && Regs.start[p.group] >= 0) {
-        out.append(w.raw, static_cast<size_t>(Regs.start[p.group]),
-                   static_cast<size_t>(Regs.end[p.group] - Regs.start[p.group]));
+      } else if (found && groups[p.group].b >= 0) {
+        const TMatchSpan& g = groups[p.group];
+        out.append(w.raw, static_cast<size_t>(g.b), static_cast<size_t>(g.e - g.b));
       }
     }
   }

@@ -322,3 +322,30 @@ TEST_F(E2eTest, MainWindowHoldsItsControlsAtTheScreensDpi) {
 }
 
 }  // namespace
+
+// A pattern with a leading .* on a file of 20 KB lines (its lines hold e everywhere, three of
+// them end in one) ends in moments and lists those three; a UTF-8 file's é is one character.
+TEST_F(E2eTest, RegexWithDotStarOnLongLinesListsItsMatches) {
+  std::string words, bytes;
+  for (int i = 0; i < 10000; ++i) words += "ae";
+  for (int i = 0; i < 30; ++i) bytes += words + (i % 10 == 0 ? "e\r\n" : "b\r\n");
+  tree_->Write("wide.txt", bytes);
+  std::string cafe = tree_->Write("cafe.txt", "un caf\xC3\xA9 cr\xC3\xA8me\r\n");
+  Start();
+  app_.SetChecked(idcRegExpr, true);
+  const std::string done = " ----3 match(es) found in 1 file(s). 1 file(s) searched----";
+  Request(".*e$", "wide.txt", tree_->Path());
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return app_.StatusText() == done; }, 60000)) << app_.StatusText();
+  ASSERT_TRUE(app_.WaitRunEnd());
+
+  Request("caf.", "cafe.txt", tree_->Path());
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return StartsWith(app_.StatusText(), " ----1 match(es)"); }, 30000))
+      << app_.StatusText();
+  ASSERT_TRUE(app_.WaitRunEnd());
+  EXPECT_EQ(Line(6, cafe + ", Line No 1"), app_.LineAt(0));
+  // The whole é is marked (this test reads the list in the Windows code page).
+  EXPECT_EQ(Line(2, "un \x03" "caf\xE9\x04 cr\xE8me"), app_.LineAt(1));
+  ASSERT_TRUE(app_.Close());
+}

@@ -1,5 +1,5 @@
 // libFuzzer target over the portable search engine: text check, line reader and writer,
-// tokenizer, both line loops of the seeker and the regex adapter. Plain searches are checked
+// tokenizer, both line loops of the seeker and the regex engine (on bytes and on UTF-8 text). Plain searches are checked
 // against a simple line-by-line reference (bytes, without encodings) and, with long lines
 // searched in small windows and the encodings found (UTF-16 converted), against themselves
 // with whole lines; a pattern's block search, with read blocks as small
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FileUtil.h"
+#include "TextEncoding.h"
 #include "TextSeek.h"
 #include "Token.h"
 
@@ -109,6 +110,7 @@ class Seek : public TGrepTextSeek {
   void SetPrefilter(bool on) { UsePrefilter = on; }
   void SetLongLineCap(size_t n) { LongLineCap = n; }
   bool checkMarkers = true;  // off when the file holds marker bytes of its own
+  bool checkChars = false;   // on: no mark may begin or end inside a UTF-8 character
   std::vector<std::string> log;  // every call as it came
   bool LineFound(TSeekLine& l) override {
     ++calls;
@@ -123,6 +125,9 @@ class Seek : public TGrepTextSeek {
       size_t marks = 0;
       for (size_t i = 0; i < len; ++i) marks += l.Text[i] == MATCH_BEGIN;
       if (marks != static_cast<size_t>(l.Matches)) Fail("markers differ from the count");
+      for (size_t i = 0; checkChars && l.Encoding == teUtf8 && i + 1 < len; ++i)
+        if ((l.Text[i] == MATCH_BEGIN || l.Text[i] == MATCH_END) && (static_cast<unsigned char>(l.Text[i + 1]) & 0xC0) == 0x80)
+          Fail("a mark inside a UTF-8 character");
     }
     return true;
   }
@@ -194,6 +199,20 @@ void CheckAgainstWalk(const Seek& block, const std::string& key, const std::stri
   if ((opt & soNamesOnly) && !want.empty()) want = {{want.begin()->first, 1}};
   if (block.matchesByLine != want) Fail("block search and walk find different lines");
   if (small.matchesByLine != want || rs != block.FileMatches) Fail("small read blocks change the result");
+}
+
+// A pattern in UTF-8 text (both well-formed): its marks hold whole characters.
+void CheckWholeCharacters(const std::string& key, const std::string& content, uint32_t opt) {
+  if (!IsValidUtf8(key.data(), key.size()) || !IsValidUtf8(content.data(), content.size())) return;
+  if (content.find(MATCH_BEGIN) != std::string::npos || content.find(MATCH_END) != std::string::npos) return;
+  Seek s(nullptr, nullptr, opt | soNoTextCheck);
+  s.TextCodePage = kCpUtf8;
+  if (!s.SetSearchText(key.c_str())) return;
+  s.SetDetect(true);
+  s.checkChars = true;
+  Load("\xEF\xBB\xBF" + content);  // a byte-order mark: UTF-8 from the first line on
+  s.Input = dup(g_in);
+  s.SeekFile("fuzz.txt");
 }
 
 }  // namespace
@@ -290,6 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckWindows(key, content, opt, capacity, s.checkMarkers);
       }
       if ((opt & soRegExpr) && !(opt & soAllLines) && r >= 0) CheckAgainstWalk(s, key, content, opt, capacity);
+      if (opt & soRegExpr) CheckWholeCharacters(key, content, opt);
     }
   }
   ReleaseLineBuffers();

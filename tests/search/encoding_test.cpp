@@ -307,3 +307,29 @@ TEST(Encodings, ClassifyAndWordCharacters) {
 }
 
 }  // namespace
+
+// In UTF-8 and UTF-16 files a pattern's marks hold whole characters, the one an empty match
+// is shown over included, and never a byte-order mark.
+TEST(Encodings, RegexMarksHoldWholeCharacters) {
+  const std::string latin1 = "caf\xE9 cr\xE8me\n";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"caf.", "[caf\xC3\xA9] cr\xC3\xA8me"},
+      {"[\xC3\xA9\xC3\xA8]", "caf[\xC3\xA9] cr[\xC3\xA8]me"},
+      {"x*", "[c][a][f][\xC3\xA9] [c][r][\xC3\xA8][m][e]"},
+      {"[^a-z]", "caf[\xC3\xA9][ ]cr[\xC3\xA8]me"},
+  };
+  for (TFileForm form : {TFileForm::Utf8, TFileForm::Utf8Bom, TFileForm::Utf16LE, TFileForm::Utf16BE}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(FileFormName(form)) + ": " + c.first);
+      TempFile f(InFileForm(form, latin1));
+      RecordingSeek s(nullptr, nullptr, soRegExpr | soNoTextCheck);
+      ASSERT_NE(nullptr, s.SetSearchText(c.first));
+      s.SeekFile(f.path.c_str());
+      ASSERT_EQ(1u, s.lines.size());
+      std::string shown;
+      for (char ch : s.lines[0].text) shown += ch == MATCH_BEGIN ? '[' : ch == MATCH_END ? ']' : ch;
+      // The byte-order mark stays in the first line, never in a match.
+      EXPECT_EQ((form == TFileForm::Utf8Bom ? "\xEF\xBB\xBF" : "") + c.second, shown);
+    }
+  }
+}

@@ -55,6 +55,37 @@ TEST(RegExpr, LineLoop) {
   for (const auto& c : cases) EXPECT_EQ(c.expect, SeekRe(c.bytes, c.pattern, c.options)) << c.pattern;
 }
 
+// Lines are selected by the DFA, whose answer stands where the library's differs (inside
+// repeated groups); back-references are decided by the library, as grep does.
+TEST(RegExpr, TheDfaSelectsLines) {
+  const std::vector<ReCase> cases = {
+      // grep lists no line here; the library alone would find c-x_Ax
+      {"\\(\\w\\>[^ ]\\)+Ax", "c-x_Ax\nb-Ax\n", 0, {{1, 2, M("[b-Ax]"), false}}},
+      {"\\(ab\\)\\1", "abab\nabba\nxababx\n", 0, {{1, 1, M("[abab]"), false}, {1, 3, M("x[abab]x"), false}}},
+      {"\\(a\\)x\\1", "AXa\naxA\nbxb\n", soIgnoreCase, {{1, 1, M("[AXa]"), false}, {1, 2, M("[axA]"), false}}},
+      {"b\\|^a", "xa\nab\n", 0, {{2, 2, M("[a][b]"), false}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expect, SeekRe(c.bytes, c.pattern, c.options)) << c.pattern;
+}
+
+// A pattern with a leading .* on long lines costs time in the length of the lines, not in its
+// square: a file of 20 KB lines (10 MB with the library at every start position would not
+// finish in the test's time) is searched and its ending lines marked whole.
+TEST(RegExpr, LeadingDotStarOnLongLines) {
+  std::string bytes;
+  std::string words;
+  for (int i = 0; i < 10000; ++i) words += "ae";  // an e everywhere, as in real text
+  for (int i = 0; i < 100; ++i) bytes += words + (i % 10 == 0 ? "e\n" : "b\n");
+  for (const char* pattern : {".*e$", ".+e\\b"}) {
+    Lines got = SeekRe(bytes, pattern, soNoTextCheck);
+    ASSERT_EQ(10u, got.size()) << pattern;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(static_cast<int>(10 * i + 1), got[i].lineNo);
+      EXPECT_EQ(1, got[i].matches);
+    }
+  }
+}
+
 TEST(RegExpr, NamesOnlyAndAllLines) {
   int r = 0;
   EXPECT_EQ((Lines{{1, 2, "", true}}), SeekRe("x\nab ab ab\nab\n", "a.", soNamesOnly, &r));
@@ -155,8 +186,9 @@ TEST(RegExpr, LongOperatorStackCompilesAndMeansTheSame) {
 
 namespace {
 
-// A pattern that costs the library time in the square of the line's length (every q starts a
-// match attempt that runs to the line's end): one call over the whole line takes seconds. A
+// A line the pattern selects, on which the library takes time in the square of the line's
+// length to find the match near its end (every q starts an attempt that runs to the line's
+// end): one call over the whole line takes seconds. A
 // timer set to fire mid-line must be pumped, and its Abort honoured, during that line.
 RecordingSeek* g_stopTarget = nullptr;
 std::chrono::steady_clock::time_point g_stopAt;
@@ -180,9 +212,9 @@ TEST(RegExpr, StopDuringALongLine) {
   RegisterClassA(&wc);
   HWND wnd = CreateWindowA("SeekStopTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(nullptr, wnd);
-  TempFile f("x\n" + std::string(30000, 'q') + "\nqZ\n");
+  TempFile f("x\n" + std::string(30000, 'q') + "Zq\nZq\n");
   for (uint32_t opt : {0u, uint32_t{soAllLines}}) {
-    RecordingSeek s("q.*\\(Z\\|Y\\)", nullptr, opt | soRegExpr);
+    RecordingSeek s("q.*Y\\|Zq", nullptr, opt | soRegExpr);
     s.SetPumpWindows(wnd);
     g_stopTarget = &s;
     g_stopped = false;

@@ -1,0 +1,215 @@
+// The regex engine: DFA line selection, library match positions (see RegexMatcher.h).
+#include "RegexMatcher.h"
+
+#include <climits>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include <gnu_dfa.h>
+
+#include "ErrorReport.h"
+
+namespace {
+// A slice of start positions for one library call aims at this time, and starts from an
+// estimate of kSliceWork bytes stepped (each start position may run to the text's end).
+constexpr std::chrono::milliseconds kSliceTime(8);
+constexpr long long kSliceWork = 1 << 22;
+constexpr regoff_t kMaxSlice = 1 << 28;
+constexpr regoff_t kNoMatch = -1, kSearchFailed = -2, kSearchStopped = -3;
+// A must of one byte is found faster by the DFA itself where the DFA can scan a block.
+constexpr size_t kMinBlockMust = 2;
+
+// Where the DFA's error handler returns to while a pattern is being built (the build runs on
+// one thread at a time: the user-interface thread).
+std::jmp_buf* g_dfaFailed = nullptr;
+
+// The locale the DFA reads a pattern in: single bytes, as the library reads it, whatever the
+// process's locale (a UTF-8 file's pattern is turned into byte sequences before it gets here).
+void ByteLocale(localeinfo* li) {
+  std::memset(li, 0, sizeof *li);
+  li->multibyte = false;
+  li->simple = true;
+  li->using_utf8 = false;
+  for (int b = 0; b <= UCHAR_MAX; ++b) {
+    li->sbclen[b] = 1;
+    li->sbctowc[b] = static_cast<wint_t>(b);
+  }
+}
+}  // namespace
+
+extern "C" void dfaerror(const char* message) {
+  if (g_dfaFailed) std::longjmp(*g_dfaFailed, 1);
+  ReportError("%s", message);
+  std::abort();
+}
+
+extern "C" void dfawarn(const char*) {}
+
+TRegexMatcher::~TRegexMatcher() { Release(); }
+
+void TRegexMatcher::Release() {
+  ReleaseRegExpr(&Pattern_, &Regs_);
+  if (Dfa_) {
+    dfafree(Dfa_);  // frees the superset too
+    std::free(Dfa_);
+  }
+  Dfa_ = Superset_ = nullptr;
+  DfaDecides_ = false;
+  Must_.clear();
+  MustLit_.Set(Must_.data(), 0, false);
+  Anchors_ = 0;
+  Compiled_ = false;
+}
+
+const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold, char* error,
+                                   size_t errorSize) {
+  Release();
+  if (const char* failed = CompileRegExpr(&Pattern_, pattern, length, fold, error, errorSize)) return failed;
+  Compiled_ = true;
+  const std::string compiled = CollapseRepeatRuns(pattern, length);
+  Anchors_ = RegExprAnchored(compiled.data(), compiled.size()) ? kAnchored : 0;
+  // A leading ^ with no alternation anywhere: only the line's start can begin a match.
+  if (!compiled.empty() && compiled[0] == '^' && compiled.find("\\|") == std::string::npos) Anchors_ |= kAtStart;
+  if (!BuildDfa(compiled.data(), compiled.size(), fold)) {
+    Must_.clear();
+    Anchors_ &= kAnchored | kAtStart;
+  }
+  if (Pattern_.re_nsub > 0) Anchors_ &= ~(kLiteral | kLiteralStart | kLiteralEnd);  // groups: the library fills them
+  MustLit_.Set(Must_.data(), Must_.size(), fold);
+  return nullptr;
+}
+
+// Builds the DFA with the library's syntax; false (and no DFA) when it rejects the pattern.
+bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold) {
+  localeinfo li;
+  ByteLocale(&li);
+  dfa* d = dfaalloc();
+  std::jmp_buf failed;
+  if (setjmp(failed)) {
+    // What the DFA built so far is left as it is: freeing a half-built one is not safe.
+    g_dfaFailed = nullptr;
+    return false;
+  }
+  g_dfaFailed = &failed;
+  dfasyntax(d, &li, re_syntax_options | (fold ? RE_ICASE : 0), 0);
+  dfaparse(pattern, static_cast<idx_t>(length), d);
+  if (struct dfamust* must = ::dfamust(d)) {
+    Must_ = must->must;
+    if (must->exact && !Must_.empty())
+      Anchors_ |= kLiteral | (must->begline ? kLiteralStart : 0) | (must->endline ? kLiteralEnd : 0);
+    dfamustfree(must);
+  }
+  dfacomp(nullptr, 0, d, true);
+  g_dfaFailed = nullptr;
+  Dfa_ = d;
+  Superset_ = dfasuperset(d);
+  DfaDecides_ = dfasupported(d);
+  return true;
+}
+
+const char* TRegexMatcher::Candidate(char* from, char* end) {
+  if (!UseCandidates || !Dfa_) return from;
+  if (Must_.size() >= kMinBlockMust) return MustLit_.Find(from, end);
+  dfa* d = DfaDecides_ ? Dfa_ : Superset_;
+  if (!d) return Must_.empty() ? from : MustLit_.Find(from, end);
+  bool backref = false;
+  // The DFA stops right behind the first match: in the line of the match (at its line feed
+  // when the match ends the line), or at the start of a line an empty match begins.
+  char* hit = dfaexec(d, from, end, false, nullptr, &backref);
+  if (!(Anchors_ & kAnchored)) return hit;
+  // A scan over many lines finds every line a scan of each line alone would, unless an anchor
+  // meets what the seeker leaves out of a line: carriage returns at its ends, the text behind
+  // a NUL. A line holding such a byte before the hit is decided on its own.
+  const char* stop = hit ? hit : end;
+  const char* cr = scan::FindByte(from, stop, '\r');
+  const char* nul = scan::FindByte(from, cr, '\0');
+  return nul < stop ? nul : hit;
+}
+
+TMatchResult TRegexMatcher::Selects(char* text, int len) {
+  char* end = text + len;
+  bool backref = false;
+  if (Dfa_) {
+    if (Superset_ && !dfaexec(Superset_, text, end, false, nullptr, &backref)) return TMatchResult::kNone;
+    if (DfaDecides_) {
+      char* hit = dfaexec(Dfa_, text, end, false, nullptr, &backref);
+      if (!hit) return TMatchResult::kNone;
+      if (!backref) return TMatchResult::kFound;
+    }
+  }
+  // Back-references: the library decides, as grep does.
+  regoff_t r = SearchSliced(text, len, 0, len);
+  if (r == kSearchStopped) return TMatchResult::kStopped;
+  if (r == kSearchFailed) return TMatchResult::kFailed;
+  return r >= 0 ? TMatchResult::kFound : TMatchResult::kNone;
+}
+
+TMatchResult TRegexMatcher::Find(char* text, int len, int start, int markedEnd, TMatchSpan* span) {
+  if ((Anchors_ & kAtStart) && start > 0) return TMatchResult::kNone;
+  if (Anchors_ & kLiteral) return FindLiteral(text, len, start, span);
+  // The searches behind a marked match see its MATCH_END just before their start.
+  char saved = 0;
+  const bool patched = start > 0 && start == markedEnd;
+  if (patched) {
+    saved = text[start - 1];
+    text[start - 1] = MATCH_END;
+  }
+  regoff_t r = SearchSliced(text, len, start, (Anchors_ & kAtStart) ? 0 : len);
+  if (patched) text[start - 1] = saved;
+  if (r == kNoMatch) return TMatchResult::kNone;
+  if (r == kSearchStopped) return TMatchResult::kStopped;
+  if (r < 0) return TMatchResult::kFailed;
+  span->b = static_cast<int>(Regs_.start[0]);
+  span->e = static_cast<int>(Regs_.end[0]);
+  return TMatchResult::kFound;
+}
+
+const re_registers* TRegexMatcher::MatchAt(const char* text, int size, int start) {
+  if (!Compiled_) return nullptr;
+  return re_match(&Pattern_, text, size, start, &Regs_) >= 0 ? &Regs_ : nullptr;
+}
+
+// A pattern that is a run of bytes, perhaps anchored: its matches as the library finds them.
+TMatchResult TRegexMatcher::FindLiteral(const char* text, int len, int start, TMatchSpan* span) const {
+  const int n = static_cast<int>(Must_.size());
+  int b = -1;
+  auto at = [&](int pos) { return pos >= start && pos + n <= len && MustLit_.Find(text + pos, text + pos + n); };
+  if (Anchors_ & kLiteralStart) {
+    if (at(0) && (!(Anchors_ & kLiteralEnd) || n == len)) b = 0;
+  } else if (Anchors_ & kLiteralEnd) {
+    if (at(len - n)) b = len - n;
+  } else if (const char* hit = MustLit_.Find(text + start, text + len)) {
+    b = static_cast<int>(hit - text);
+  }
+  if (b < 0) return TMatchResult::kNone;
+  span->b = b;
+  span->e = b + n;
+  return TMatchResult::kFound;
+}
+
+// One library call may take long on a long text (every start position can run to the text's
+// end), and nothing is pumped meanwhile. So the start positions are tried in slices, each
+// sized to take a few milliseconds, pumping between slices. A slice finds exactly what the
+// whole range would: the first start position with a match, and the same match there.
+regoff_t TRegexMatcher::SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last) {
+  regoff_t slice = FixedSlice ? FixedSlice : kSliceWork / (size + 1) > 64 ? static_cast<regoff_t>(kSliceWork / (size + 1)) : 64;
+  regoff_t from = start;
+  for (;;) {
+    regoff_t range = last - from;
+    const bool sliced = FixedSlice >= 0 && range >= slice;
+    if (sliced) range = slice - 1;
+    const auto t0 = sliced ? Clock::now() : Clock::time_point{};
+    const regoff_t r = re_search(&Pattern_, text, size, from, range, &Regs_);
+    if (r < -1) {
+      ReportError("Failed RegEx function re_search():\n%s", "Internal error");
+      return kSearchFailed;
+    }
+    if (r >= 0 || !sliced) return r;
+    from += range + 1;
+    const auto took = Clock::now() - t0;
+    if (!FixedSlice && took < kSliceTime / 8 && slice <= kMaxSlice / 4) slice *= 4;
+    if (!FixedSlice && took > kSliceTime) slice = slice / 4 > 0 ? slice / 4 : 1;
+    if (Pump && !Pump()) return kSearchStopped;
+  }
+}

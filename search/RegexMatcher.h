@@ -1,0 +1,79 @@
+// The regex engine: which lines a pattern selects, and where its matches lie in them.
+//
+// Lines are selected by gnulib's DFA matcher built from the pattern with the library's syntax
+// (re_syntax_options 0) and case folding, so each byte of a line is read a bounded number of
+// times whatever the pattern. Over a block of many lines, the bytes every match holds (when
+// the DFA knows some) or the DFA itself find the candidate lines; each is then decided on its
+// own. A pattern the DFA cannot decide alone (back-references) is decided by the library on
+// the lines a looser DFA lets through, as grep does. The GNU regex library runs only on
+// selected lines, to find the matches; where it finds none on a selected line, the line is
+// still selected (the two disagree in rare corners of repeated groups; the DFA decides).
+//
+// A library call on a long line may take long: its start positions are tried in slices, and
+// Pump runs between slices once kPumpInterval has passed; Pump returning false stops the search.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "LineMatcher.h"
+#include "RegExpr.h"
+#include "ScanSse.h"
+
+struct dfa;
+
+class TRegexMatcher final : public TLineMatcher {
+ public:
+  TRegexMatcher() = default;
+  ~TRegexMatcher() override;
+  // Compiles pattern for the library and the DFA. Null on success, else error holding the
+  // library's message (CompileRegExpr's form).
+  const char* Compile(const char* pattern, size_t length, bool fold, char* error, size_t errorSize);
+  void Release();
+  bool Compiled() const { return Compiled_; }
+
+  const char* Candidate(char* from, char* end) override;
+  TMatchResult Selects(char* text, int len) override;
+  TMatchResult Find(char* text, int len, int start, int markedEnd, TMatchSpan* span) override;
+  // The registers of the match that starts exactly at start in text[0, size) (the groups a
+  // replacement refers to), or null when none starts there.
+  const re_registers* MatchAt(const char* text, int size, int start);
+
+ private:
+  TMatchResult FindLiteral(const char* text, int len, int start, TMatchSpan* span) const;
+
+ public:
+
+  // Called between slices of a long library search; false stops it.
+  std::function<bool()> Pump;
+  // Start positions per library call: 0 sized by time; tests fix it (> 0) or ask for one call
+  // over the whole range (< 0).
+  regoff_t FixedSlice = 0;
+  // Off: no candidate search over many lines (every line is decided on its own).
+  bool UseCandidates = true;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool BuildDfa(const char* pattern, size_t length, bool fold);
+  // The first match starting in [start, last] of text[0, size): its start, -1 for none, -2
+  // after a reported library failure, -3 when Pump stopped it.
+  regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last);
+
+  re_pattern_buffer Pattern_{};
+  re_registers Regs_{};
+  bool Compiled_ = false;
+  dfa* Dfa_ = nullptr;       // null when the DFA could not be built: the library decides
+  dfa* Superset_ = nullptr;  // a looser DFA (owned by Dfa_) for patterns it cannot decide
+  bool DfaDecides_ = false;  // Dfa_ decides every line alone
+  // kAnchored: the pattern holds an anchor (a block scan may differ from lines); kAtStart: every
+  // match begins at the line's start; kLiteral: the pattern is Must_ alone, at the line's start
+  // (kLiteralStart) or end (kLiteralEnd) when they say so: found without the library.
+  enum : uint8_t { kAnchored = 1, kAtStart = 2, kLiteral = 4, kLiteralStart = 8, kLiteralEnd = 16 };
+  uint8_t Anchors_ = 0;
+  std::string Must_;         // bytes every match holds (as folded when fold)
+  scan::Literal MustLit_;
+
+  TRegexMatcher(const TRegexMatcher&) = delete;
+  TRegexMatcher& operator=(const TRegexMatcher&) = delete;
+};
