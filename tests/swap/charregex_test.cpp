@@ -45,4 +45,32 @@ TEST(CharRegex, ReplacementsTakeWholeCharacters) {
   }
 }
 
+// A replacement refers to the groups as the pattern is written, however the reading of
+// characters regroups it; a UTF-8 file's byte-order mark is no part of its first line.
+TEST(CharRegex, ReplacementGroupsAreTheWrittenOnes) {
+  if (LegacyCodePage() != 1252) GTEST_SKIP() << "the cases are written for the legacy code page 1252";
+  struct GroupCase {
+    const char* pattern;  // UTF-8
+    const char* swap;
+    std::string result;   // Latin-1
+  };
+  const std::vector<GroupCase> cases = {
+      {"\\([^ ]*\\) \\(cr.me\\)", "\\2 \\1", "cr\xE8me caf\xE9\n"},
+      {"caf\\(.\\)", "<\\1>", "<\xE9> cr\xE8me\n"},
+      {"^\\(.\\)\\(.\\)", "\\2\\1", "acf\xE9 cr\xE8me\n"},
+      {"\\([\xC3\xA8\xC3\xA9]\\)+\\( \\|m\\)", "[\\2\\1]", "caf[ \xE9]cr[m\xE8]e\n"},
+  };
+  for (TFileForm form : kFileForms) {
+    for (const GroupCase& c : cases) {
+      SCOPED_TRACE(std::string(FileFormName(form)) + ": " + c.pattern);
+      ScratchDir dir;
+      const std::string path = dir / "f.txt";
+      WriteBytes(path, InFileForm(form, kText));
+      RecordingSwap swap(c.pattern, c.swap, soRegExpr);
+      EXPECT_LT(0, swap.SeekFile(path.c_str()));
+      EXPECT_TRUE(InFileForm(form, c.result) == ReadBytes(path)) << Shown(ReadBytes(path).c_str());
+    }
+  }
+}
+
 }  // namespace
