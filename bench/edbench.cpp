@@ -59,13 +59,12 @@ int main(int argc, char** argv) {
   }
   QueryPerformanceFrequency(&g_freq);
   HMODULE m = LoadLibraryA(argv[1]);
-  auto init = m ? reinterpret_cast<unsigned char (*)(void*, void*)>(GetProcAddress(m, "_Ed_Init")) : nullptr;
-  auto find = m ? reinterpret_cast<void (*)(const char*, const char*, int, unsigned, int, int)>(
-                      GetProcAddress(m, "_Ed_FindString"))
+  auto init = m ? reinterpret_cast<unsigned char (*)(void*, void*)>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_Init"))) : nullptr;
+  auto find = m ? reinterpret_cast<void (*)(const char*, const char*, int, unsigned, int, int)>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_FindString")))
                 : nullptr;
   Waiter waiter;
-  waiter.idle = m ? reinterpret_cast<int (*)(DWORD)>(GetProcAddress(m, "VxEdIdle")) : nullptr;
-  auto unInit = m ? reinterpret_cast<void (*)(int)>(GetProcAddress(m, "_Ed_UnInit")) : nullptr;
+  waiter.idle = m ? reinterpret_cast<int (*)(DWORD)>(reinterpret_cast<void*>(GetProcAddress(m, "VxEdIdle"))) : nullptr;
+  auto unInit = m ? reinterpret_cast<void (*)(int)>(reinterpret_cast<void*>(GetProcAddress(m, "_Ed_UnInit"))) : nullptr;
   if (!init || !find || !waiter.idle || !unInit) {
     std::fprintf(stderr, "%s is not the built-in editor\n", argv[1]);
     return 2;

@@ -57,9 +57,9 @@ class BuiltinEditor : public ::testing::Test {
   static void SetUpTestSuite() {
     module_ = LoadLibraryA(VX_BIN_DIR "/BltinEd.dll");
     ASSERT_NE(nullptr, module_);
-    find_ = reinterpret_cast<TFindString>(GetProcAddress(module_, "_Ed_FindString"));
-    idle_ = reinterpret_cast<int (*)(DWORD)>(GetProcAddress(module_, "VxEdIdle"));
-    auto setBox = reinterpret_cast<void (*)(TBox)>(GetProcAddress(module_, "VxEdSetMessageBox"));
+    find_ = reinterpret_cast<TFindString>(reinterpret_cast<void*>(GetProcAddress(module_, "_Ed_FindString")));
+    idle_ = reinterpret_cast<int (*)(DWORD)>(reinterpret_cast<void*>(GetProcAddress(module_, "VxEdIdle")));
+    auto setBox = reinterpret_cast<void (*)(TBox)>(reinterpret_cast<void*>(GetProcAddress(module_, "VxEdSetMessageBox")));
     ASSERT_TRUE(find_ && idle_ && setBox);
     setBox(&RecordBox);
   }

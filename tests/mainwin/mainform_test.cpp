@@ -239,7 +239,9 @@ TEST_F(MainFrmTest, RefusedStartKeepsThePreviousResults) {
     MsgBoxRecorder boxes;
     Run(c.text, "*.txt", Root(), c.bits);
     ASSERT_EQ(1u, boxes.boxes.size()) << c.what;
-    if (c.box) EXPECT_EQ(c.box, boxes.boxes[0].text) << c.what;
+    if (c.box) {
+      EXPECT_EQ(c.box, boxes.boxes[0].text) << c.what;
+    }
     EXPECT_EQ(before, Lines()) << c.what;
     ASSERT_NE(nullptr, frm_->CurrentSeeker->KeyText()) << c.what;
     EXPECT_STREQ("key", frm_->CurrentSeeker->KeyText()) << c.what;

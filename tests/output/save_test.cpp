@@ -372,7 +372,9 @@ TEST_F(SaveFormatTest, SaveDialogOpensWhereTheLastSaveWentElseInDocuments) {
     for (int save = 0; save < 2; ++save) {
       TfrmSaveFileFormat dlg(nullptr, SampleDoc(), nullptr);
       dlg.btnOK->Click();
-      if (save == 1) EXPECT_EQ(dir.path, saveFolder);
+      if (save == 1) {
+        EXPECT_EQ(dir.path, saveFolder);
+      }
       EXPECT_TRUE(saveFlags & OFN_NOCHANGEDIR);
     }
   }
