@@ -39,6 +39,17 @@ void SetClipboard(const std::string& text) {
 // The built-in editor's window (one per file) and its edit control.
 HWND EditorWindow() { return FindWindowA("VxBuiltinEditor", nullptr); }
 HWND EditorEdit() { return GetDlgItem(EditorWindow(), 100); }
+// The built-in editor opens a file on a thread of its own: its window can show before the text
+// and the selection are in it. The edit control once the match is selected there.
+HWND EditorEditWithSelection() {
+  HWND edit = nullptr;
+  VxDriver::WaitFor([&] {
+    edit = EditorEdit();
+    DWORD sel = edit ? static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0)) : 0;
+    return edit && LOWORD(sel) != HIWORD(sel);
+  }, 10000);
+  return edit;
+}
 
 class EditorE2e : public ::testing::Test {
  protected:
@@ -106,7 +117,7 @@ TEST_F(EditorE2e, ClickCopiesAndDoubleClickOpensTheLineWithTheMatchSelected) {
   ClickLine(1, true);
   ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000)) << "no editor window";
   EXPECT_EQ(app().Text(EditorWindow()), path + " - Built-in editor");
-  HWND edit = EditorEdit();
+  HWND edit = EditorEditWithSelection();
   DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
   int start = LOWORD(sel), end = HIWORD(sel);
   EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, start, 0), 1);  // second line, 0-based
@@ -141,7 +152,7 @@ TEST_F(EditorE2e, ArrowsMoveCtrlCCopiesAndEnterOpensTheLine) {
 
   EXPECT_TRUE(app().TypeKey(app().Main(), VK_RETURN));
   ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000)) << "Enter opened no editor";
-  HWND edit = EditorEdit();
+  HWND edit = EditorEditWithSelection();
   DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
   int start = LOWORD(sel), end = HIWORD(sel);
   EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, start, 0), 2);  // third line, 0-based
@@ -157,7 +168,7 @@ TEST_F(EditorE2e, UnsavedChangeIsAskedAboutAtExitAndSavedWithTheFilesLineEnds) {
   StartAndSearch("needle");
   ClickLine(1, true);
   ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000));
-  HWND edit = EditorEdit();
+  HWND edit = EditorEditWithSelection();
   SendMessageA(edit, EM_SETSEL, 0, 0);
   PostMessageA(edit, WM_CHAR, 'X', 0);
   ASSERT_TRUE(VxDriver::WaitFor([&] { return app().Text(EditorWindow())[0] == '*'; }, 5000));
@@ -188,7 +199,7 @@ TEST_F(EditorE2e, NamesOnlyRunOpensTheFileAtItsFirstMatchLine) {
   ClickLine(0, true);
   ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000))
       << ::testing::PrintToString(app().Lines()) << " box: " << (app().FindBox() ? app().Text(GetDlgItem(app().FindBox(), 0xFFFF)) : "");
-  HWND edit = EditorEdit();
+  HWND edit = EditorEditWithSelection();
   DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
   EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, LOWORD(sel), 0), 1);
   EXPECT_EQ(LOWORD(sel), HIWORD(sel));  // nothing marked: nothing selected
@@ -250,7 +261,7 @@ TEST_F(EditorE2e, AfterAReplaceRunTheEditorShowsTheNewText) {
   StartAndSearch("needle");
   ClickLine(1, true);
   ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000));
-  EXPECT_EQ(app().Text(EditorEdit()), "one needle\r\ntwo\r\n");
+  EXPECT_EQ(app().Text(EditorEditWithSelection()), "one needle\r\ntwo\r\n");
 
   ASSERT_TRUE(app().TypeKey(app().Main(), 'H', VxDriver::kCtrl)) << "main window not in the foreground";
   HWND dlg = app().WaitWindow("Vextrace - find and replace");
@@ -283,7 +294,7 @@ TEST_F(EditorE2e, AReadOnlyFileOpensReadOnly) {
   StartAndSearch("needle");
   ClickLine(1, true);
   ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000));
-  HWND edit = EditorEdit();
+  HWND edit = EditorEditWithSelection();
   EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_READONLY, 0);
   PostMessageA(edit, WM_CHAR, 'X', 0);  // typing changes nothing
   Sleep(300);
