@@ -477,6 +477,10 @@ TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool fi
       start = e > b ? e : b + 1;
       continue;
     }
+    if (b == e && b < len && CutsWholeCharacters() && (static_cast<unsigned char>(text[b]) & 0xC0) == 0x80) {
+      start = b + 1;  // an empty match between the bytes of one character is none
+      continue;
+    }
     if (b == e && ExactSpans) {
       // Taken where it is, unless right behind the previous match; the next search starts
       // behind the next whole character.
