@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "ScriptText.h"
 #include <commctrl.h>
 #include <algorithm>
 #include <cctype>
@@ -11,14 +12,6 @@ bool KeyAlreadyPreviewed(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 
 namespace {
 const char kCtlProp[] = "VxCtl";
-
-// UTF-16 of a text in the process code page.
-std::wstring WideText(const std::string& s) {
-  std::wstring w(s.size(), L'\0');
-  const int n = s.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), &w[0], static_cast<int>(w.size()));
-  w.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return w;
-}
 
 // An item of a list box or of a combo box's list (read through the control's hook, below).
 std::string ListText(HWND w, UINT lengthMsg, UINT textMsg, int index) {
@@ -104,7 +97,7 @@ HWND TControl::MakeWindow(const char* cls, DWORD style, DWORD exStyle) {
     // Edit boxes are Unicode windows: their texts pass through the A calls in the process code
     // page all the same, and their positions (EM_SETSEL, EM_GETSEL) count UTF-16 units on
     // every Windows, where an ANSI edit box would count bytes of a multi-byte code page.
-    hwnd_ = CreateWindowExW(exStyle | spec_.exStyle, L"EDIT", WideText(caption_).c_str(), fullStyle, x, y,
+    hwnd_ = CreateWindowExW(exStyle | spec_.exStyle, L"EDIT", ToWide(caption_).c_str(), fullStyle, x, y,
                             form_.Scale(spec_.w), form_.Scale(spec_.h), form_.Handle(), id,
                             GetModuleHandleA(nullptr), nullptr);
   } else {
@@ -690,7 +683,7 @@ bool TOwnerDrawList::HandleDrawItem(DRAWITEMSTRUCT* dis) {
   SetTextColor(dis->hDC, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   std::string s = static_cast<int>(dis->itemID) >= 0 ? Item(static_cast<int>(dis->itemID)) : std::string();
   // GDI's A calls read the font's character set, not the process code page: draw UTF-16.
-  const std::wstring wide = WideText(s);
+  const std::wstring wide = ToWide(s);
   ExtTextOutW(dis->hDC, dis->rcItem.left + 2, dis->rcItem.top, ETO_OPAQUE, &dis->rcItem, wide.c_str(),
               static_cast<UINT>(wide.size()), nullptr);
   if (dis->itemState & ODS_FOCUS) DrawFocusRect(dis->hDC, &dis->rcItem);
