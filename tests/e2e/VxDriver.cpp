@@ -281,6 +281,21 @@ bool VxDriver::WaitFor(const std::function<bool()>& cond, DWORD timeoutMs) {
   }
 }
 
+bool VxDriver::SettleForeground(HWND window, DWORD quietMs, DWORD timeoutMs) {
+  DWORD start = GetTickCount(), since = start;
+  for (;;) {
+    DWORD now = GetTickCount();
+    if (GetForegroundWindow() != window) {
+      SetForegroundWindow(window);
+      since = now;
+    } else if (now - since >= quietMs) {
+      return true;
+    }
+    if (now - start > timeoutMs) return false;
+    Sleep(10);
+  }
+}
+
 bool VxDriver::WaitRunEnd(DWORD timeoutMs) {
   return WaitFor(
       [&] {

@@ -93,6 +93,10 @@ class VxDriver {
   // to the foreground first; the program reads the modifiers as pressed. False when the window
   // did not come to the foreground.
   bool TypeKey(HWND window, UINT vk, unsigned mods = 0);
+  // Brings the window to the foreground and waits until it has stayed there for quietMs. Under
+  // Wine a window manager answers a remapped window (a style change of a dialog) by handing the
+  // focus to another window some time later; keys typed before that may land elsewhere.
+  bool SettleForeground(HWND window, DWORD quietMs = 500, DWORD timeoutMs = 10000);
   // Clicks a button of the program as a user does.
   void Click(HWND button);
   // Saves what the screen shows of the window as a 24-bit .bmp file.

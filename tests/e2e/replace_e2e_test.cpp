@@ -99,7 +99,13 @@ class ReplaceE2e : public ::testing::Test {
   // A key typed into the dialog, as from the keyboard.
   void Key(UINT vk, unsigned mods = 0) { EXPECT_TRUE(app_.TypeKey(dlg_, vk, mods)) << "dialog not in the foreground"; }
   void StartRun() { app_.Click(Ctl(idcStartSwap)); }
-  HWND WaitCommitDialog() { return app_.WaitWindow(kCommitCaption, 30000); }
+  // The commit dialog once it holds the keyboard: the replace dialog gets its close box back
+  // just after showing it, which under Wine's window manager moves the focus away once.
+  HWND WaitCommitDialog() {
+    HWND commit = app_.WaitWindow(kCommitCaption, 30000);
+    if (commit) EXPECT_TRUE(app_.SettleForeground(commit)) << "the commit dialog does not keep the foreground";
+    return commit;
+  }
   void Shot(HWND wnd, const char* name) {
     if (const char* dir = getenv("VX_SHOT_DIR")) {
       Sleep(300);
@@ -465,8 +471,8 @@ TEST_F(ReplaceE2e, TabToUndoThenEnterUndoes) {
   EXPECT_TRUE(app_.TypeKey(commit, VK_TAB));  // from Commit, the first button, which has the focus
   ASSERT_TRUE(VxDriver::WaitFor([&] { return app_.FocusWindow() == undo; }, 5000));
   auto framed = [](HWND b) { return (GetWindowLongA(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; };
-  EXPECT_TRUE(framed(undo));
-  EXPECT_FALSE(framed(commitButton));
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return framed(undo) && !framed(commitButton); }, 5000))
+      << "the focused button is the one Enter presses";
   Shot(commit, "commit-undo-focused");
   EXPECT_TRUE(app_.TypeKey(commit, VK_RETURN));
   ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(commit); }, 10000));
