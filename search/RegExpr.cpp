@@ -90,17 +90,21 @@ const char* CompileRegExpr(re_pattern_buffer* buffer, const char* pattern, size_
                   "Memory exhausted");
     return error;
   }
-  if (ignoreCase) {
-    auto* table = static_cast<unsigned char*>(std::malloc(256));
-    if (!table) {
-      ReleaseRegExpr(buffer, nullptr);
-      std::snprintf(error, errorSize, kCompileFailed, "re_compile_pattern", "pattern buffer",
-                    "Memory exhausted");
-      return error;
-    }
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
-    buffer->translate = table;
+  // Always a translate table, the identity unless case is ignored. Without one the library
+  // takes the process's code page (UTF-8) for the text's and reads '.' as a whole UTF-8
+  // character: in a legacy file '.' then missed every byte above 0x7F, and every search kept a
+  // state for each byte of the line. Patterns reach the library as bytes (a UTF-8 file's
+  // characters are spelled out as byte sequences before), so it must read bytes.
+  auto* table = static_cast<unsigned char*>(std::malloc(256));
+  if (!table) {
+    ReleaseRegExpr(buffer, nullptr);
+    std::snprintf(error, errorSize, kCompileFailed, "re_compile_pattern", "pattern buffer",
+                  "Memory exhausted");
+    return error;
   }
+  for (int i = 0; i < 256; ++i)
+    table[i] = static_cast<unsigned char>(ignoreCase && i >= 'A' && i <= 'Z' ? i + 32 : i);
+  buffer->translate = table;
   buffer->regs_allocated = REGS_UNALLOCATED;
   std::string collapsed = CollapseRepeatRuns(pattern, length);
   if (const char* msg = re_compile_pattern(collapsed.data(), collapsed.size(), buffer)) {

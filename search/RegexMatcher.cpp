@@ -156,12 +156,17 @@ TMatchResult TRegexMatcher::Find(char* text, int len, int start, int markedEnd, 
     text[start - 1] = MATCH_END;
   }
   regoff_t r = SearchSliced(text, len, start, (Anchors_ & kAtStart) ? 0 : len);
+  // The search gives the start alone; the longest match there is its end. Asking the search for
+  // registers instead would have the library keep a state for every byte of the line and walk
+  // it back (groups, and the groups a UTF-8 pattern adds for its characters): many times slower
+  // on long lines.
+  regoff_t n = r >= 0 ? re_match(&Pattern_, text, len, r, nullptr) : 0;
   if (patched) text[start - 1] = saved;
   if (r == kNoMatch) return TMatchResult::kNone;
   if (r == kSearchStopped) return TMatchResult::kStopped;
-  if (r < 0) return TMatchResult::kFailed;
-  span->b = static_cast<int>(Regs_.start[0]);
-  span->e = static_cast<int>(Regs_.end[0]);
+  if (r < 0 || n < 0) return TMatchResult::kFailed;
+  span->b = static_cast<int>(r);
+  span->e = static_cast<int>(r + n);
   return TMatchResult::kFound;
 }
 
@@ -200,7 +205,7 @@ regoff_t TRegexMatcher::SearchSliced(const char* text, regoff_t size, regoff_t s
     const bool sliced = FixedSlice >= 0 && range >= slice;
     if (sliced) range = slice - 1;
     const auto t0 = sliced ? Clock::now() : Clock::time_point{};
-    const regoff_t r = re_search(&Pattern_, text, size, from, range, &Regs_);
+    const regoff_t r = re_search(&Pattern_, text, size, from, range, nullptr);
     if (r < -1) {
       ReportError("Failed RegEx function re_search():\n%s", "Internal error");
       return kSearchFailed;
