@@ -217,7 +217,7 @@ bool TGrepTextSeek::ApplyForm() {
       FirstChar = scan::Upper(FirstChar);
       LastChar = scan::Upper(LastChar);
     }
-    Lit_.Set(Form_->data(), Form_->size(), fold, Utf8Rules_);
+    Literal_.Set(Form_->data(), Form_->size(), fold, Utf8Rules_);
     return true;
   }
   // In UTF-8 text a pattern reads characters, in a legacy file bytes.
@@ -439,21 +439,20 @@ TGrepTextSeek::Step TGrepTextSeek::PlainLineMatches(const char* text, int len, b
 TGrepTextSeek::Step TGrepTextSeek::PlainMatchesFrom(const char* text, int from, int findEnd, int len,
                                                     int* prevEnd, bool firstOnly, int* next) {
   const bool whole = (OptionBits & soWholeWord) != 0;
-  const char* end = text + findEnd;
-  const char* p = text + (NoForm_ ? findEnd : from);
-  while (const char* hit = Lit_.Find(p, end)) {
-    int b = static_cast<int>(hit - text), e = b + FormLen_;
-    if (whole && !Separated(text, len, b, e, *prevEnd)) {
-      p = hit + 1;
+  int p = NoForm_ ? findEnd : from;
+  TMatchSpan m{};
+  while (Literal_.Find(const_cast<char*>(text), findEnd, p, -1, &m) == TMatchResult::kFound) {
+    if (whole && !Separated(text, len, m.b, m.e, *prevEnd)) {
+      p = m.b + 1;
       continue;
     }
-    if (!AddSpan(b, e)) return kFail;
-    *prevEnd = e;
-    p = text + e;
+    if (!AddSpan(m.b, m.e)) return kFail;
+    *prevEnd = m.e;
+    p = m.e;
     if (firstOnly) break;
   }
   const int rest = findEnd - FormLen_ + 1;
-  *next = static_cast<int>(p - text) > rest ? static_cast<int>(p - text) : rest;
+  *next = p > rest ? p : rest;
   return kGoOn;
 }
 
@@ -851,7 +850,7 @@ bool TGrepTextSeek::PumpAtLine(ScanState& st, int line) {
 // itself.
 const char* TGrepTextSeek::FindCandidate(char* from, char* end, bool regex) {
   if (NoForm_) return nullptr;
-  return regex ? Regex.Candidate(from, end) : Lit_.Find(from, end);
+  return regex ? Regex.Candidate(from, end) : Literal_.Candidate(from, end);
 }
 
 // Searches the region for hits and handles only the lines that hold one.
@@ -1172,7 +1171,7 @@ int TGrepTextSeek::Scan(bool regex) {
   ScanState st;
   LastPump_ = SeekClock::now();
   Regex.FixedSlice = FixedSlice;
-  Regex.UseCandidates = UsePrefilter;
+  Regex.UseCandidates = UseCandidates;
   Regex.Pump = [this] { return PumpIfDue(SeekClock::now()); };
   Pending_ = false;
   Step first = ReadRaw(st);
@@ -1192,7 +1191,7 @@ int TGrepTextSeek::Scan(bool regex) {
       continue;
     }
     // The pattern may change with the form when a pending file's encoding is settled.
-    const bool fast = !allLines && (!regex || UsePrefilter);
+    const bool fast = !allLines && (!regex || UseCandidates);
     Step step = fast ? SearchRegion(st, regex, firstOnly) : WalkRegion(st, regex, firstOnly, allLines);
     if (step == kFail) return -1;
     if (step == kStop || st.eof) break;

@@ -1,6 +1,10 @@
 // The text seeker: searches one file at a time for a plain text or a pattern, encloses every
 // match in MATCH_BEGIN/MATCH_END and hands each matching line to LineFound.
 //
+// Which lines match and where their matches lie is the engines' answer (LineMatcher.h): the
+// plain-text one in LiteralMatcher.h, the regex one in RegexMatcher.*. The seeker keeps the read
+// loop, encodings, whole word, empty matches and reporting.
+//
 // Subclasses decide what a found line becomes (LineFound) and how a run's summary reads
 // (Summary). The engine has no window code: pumping goes through PumpMessages and failures
 // through the error reports.
@@ -49,6 +53,7 @@
 #include <vector>
 #include "FileUtil.h"
 #include "LineMatcher.h"
+#include "LiteralMatcher.h"
 #include "RegexMatcher.h"
 #include "ScanSse.h"
 #include "TextEncoding.h"
@@ -152,8 +157,9 @@ class TGrepTextSeek {
   // Start positions per library call: 0 sized by time (the default); tests fix it (> 0) or ask
   // for one call over the whole range (< 0).
   regoff_t FixedSlice = 0;
-  // Tests turn this off to have every line decided on its own, none found over a block.
-  bool UsePrefilter = true;
+  // Tests turn this off to have every line decided on its own, no candidate line found over a
+  // block first.
+  bool UseCandidates = true;
   // Bytes of a line held before a plain search goes on in windows; 0 holds every line whole.
   size_t LongLineCap = kLongLineCap;
   // Matches keep their true spans (the replace engine): an empty match stays empty wherever
@@ -273,7 +279,7 @@ class TGrepTextSeek {
   long long BlockOffset_ = 0;  // file offset of Block_[0]
   long long LineOffset_ = -1;  // file offset of the line being reported
   bool PatternFold_ = false;
-  scan::Literal Lit_;       // the plain text
+  TLiteralMatcher Literal_;  // the plain text
   bool Listed_ = false;     // the line at hand is selected, with or without matches to mark
   SeekClock::time_point LastPump_{};
   // Encodings.

@@ -107,7 +107,7 @@ class Seek : public TGrepTextSeek {
   int calls = 0;
   void SetReadSize(size_t n) { ReadBlockSize = n; }
   void SetSlice(regoff_t n) { FixedSlice = n; }
-  void SetPrefilter(bool on) { UsePrefilter = on; }
+  void SetCandidates(bool on) { UseCandidates = on; }
   void SetLongLineCap(size_t n) { LongLineCap = n; }
   bool checkMarkers = true;  // off when the file holds marker bytes of its own
   bool checkChars = false;   // on: no mark may begin or end inside a UTF-8 character
@@ -188,7 +188,7 @@ void CheckAgainstWalk(const Seek& block, const std::string& key, const std::stri
   small.SetReadSize(static_cast<size_t>(readSize));
   small.SetSlice(1 + readSize % 5);  // searches cut into slices of a few start positions
   walk.SetSlice(-1);                 // against one library call over each whole line,
-  walk.SetPrefilter(false);          // which sees every line
+  walk.SetCandidates(false);          // which sees every line
   Load(content);
   small.Input = dup(g_in);
   int rs = small.SeekFile("fuzz.txt");

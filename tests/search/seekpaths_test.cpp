@@ -18,20 +18,20 @@ class BlockSeek : public RecordingSeek {
   using RecordingSeek::RecordingSeek;
   void SetReadSize(size_t n) { ReadBlockSize = n; }
   void SetSlice(regoff_t n) { FixedSlice = n; }
-  void SetPrefilter(bool on) { UsePrefilter = on; }
+  void SetCandidates(bool on) { UseCandidates = on; }
 };
 
 // Matching lines, one per text line: "line N: count text" with [ ] for the markers; a text is
 // left out when the line is long enough to be shown in excerpts.
 // slice: start positions per library call (0 the seeker's own choice, -1 the whole range);
-// prefilter: candidate lines found from the pattern's facts (off: the library sees every line).
+// candidates: candidate lines found over a block first (off: every line is decided on its own).
 std::string SeekLines(const std::string& path, const char* pattern, uint32_t options, size_t readSize,
-                      regoff_t slice = 0, bool prefilter = true) {
+                      regoff_t slice = 0, bool candidates = true) {
   BlockSeek s(nullptr, nullptr, options | soRegExpr | soNoTextCheck);
   EXPECT_NE(nullptr, s.SetSearchText(pattern)) << pattern;
   s.SetReadSize(readSize);
   s.SetSlice(slice);
-  s.SetPrefilter(prefilter);
+  s.SetCandidates(candidates);
   s.SeekFile(path.c_str());
   std::map<int, std::pair<int, std::string>> byLine;
   for (const Found& f : s.lines) {
