@@ -54,10 +54,17 @@ vx_fresh_prefix() {
 vx_ensure_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then return 0; fi
   if [ -n "${DISPLAY:-}" ] && [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ]; then return 0; fi
-  local n=${VX_DISPLAY_NUM:-77}
+  local n=${VX_DISPLAY_NUM:-77} pid
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
-    # reuse an Xvfb of ours that is still alive
+    # reuse the Xvfb of this number while it is alive
     if pgrep -f "Xvfb :$n " >/dev/null; then export DISPLAY=:$n; return 0; fi
+    # a lock whose server has died (a reboot, a kill) is stale: take the number over, so that
+    # callers asking for different numbers never end up sharing the next live display
+    pid=$(tr -d ' ' < "/tmp/.X$n-lock" 2>/dev/null || true)
+    if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
+      rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n" 2>/dev/null || true
+      [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+    fi
     n=$((n+1))
   done
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
