@@ -24,9 +24,12 @@ bool MainProgramRunning();
 // Deletes "Vextrace.lnk" from the desktop, the programs folder (the all-users ones on the NT
 // family) and the user's Quick Launch folder. Uses buffer (kUninstPathSize bytes) for the paths.
 void RemoveShortcuts(char* buffer);
-// Deletes Vextrace.exe from the directory stored as "VXExeDir". 1 when it was deleted, else 0.
-// Leaves in buffer the directory without a trailing backslash, or "<Unknown directory>".
-int RemoveExecutable(char* buffer);
+// Deletes the Vextrace.exe of this program's own folder, never another copy's: the folder stored
+// as "VXExeDir" is only compared with it, and when it names anything else (another copy, a
+// relative path, one with ".."), a line on `out` says that nothing was deleted there.
+// 1 when the program file was deleted, else 0. Leaves in buffer this program's folder without a
+// trailing backslash, or "<Unknown directory>".
+int RemoveExecutable(char* buffer, FILE* out);
 // Deletes HKCU\Software\Marrowfen\Vextrace with all it holds. 1 when it was deleted, else 0.
 int RemoveSettingsKey();
 // Deletes the setup program's entry when its remove command is this very program. 1 when it was
@@ -46,3 +49,5 @@ using TFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
 void UninstFolderLookupForTests(TFolderPathFn lookup);
 // Loads system DLLs from `dir` instead of the system folder (null: the system folder).
 void UninstSystemFolderForTests(const char* dir);
+// Takes `dir` (no trailing backslash) for this program's own folder (null: the real one).
+void UninstOwnFolderForTests(const char* dir);

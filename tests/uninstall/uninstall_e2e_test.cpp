@@ -237,8 +237,8 @@ TEST_F(UninstallE2E, UninstallerRemovesShortcutsProgramAndKeyThenWaitsForEnter) 
   EXPECT_TRUE(uxt::FileExists(uninst));
 
   TConsoleRun second = RunConsole(uninst, "", app, "\n");
-  EXPECT_EQ(Titled({CannotFind("Vextrace.exe"), kAlreadyGone}), second.boxes);
-  EXPECT_EQ(Final("<Unknown directory>", false), second.out);
+  EXPECT_EQ(Titled({CannotFind(exe), kAlreadyGone}), second.boxes);
+  EXPECT_EQ(Final(app, false), second.out);
 }
 
 // ---- the setup program ----
@@ -387,9 +387,49 @@ TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
   EXPECT_TRUE(uxt::FileExists(dir + "\\VXUninst.exe"));
 
   TConsoleRun second = RunConsole(dir + "\\VXUninst.exe", "", dir, "\n");
-  EXPECT_EQ(Titled({CannotFind("Vextrace.exe"), kAlreadyGone}), second.boxes);
-  EXPECT_EQ(Final("<Unknown directory>", false), second.out);
+  EXPECT_EQ(Titled({CannotFind(dir + "\\Vextrace.exe"), kAlreadyGone}), second.boxes);
+  EXPECT_EQ(Final(dir, false), second.out);
   CoUninitialize();
+}
+
+// An installed copy and a portable copy that was started once (and so stored its own folder as
+// "VXExeDir"): the installed uninstaller removes the installed program and leaves the portable
+// one. A relative stored folder that leads to some other file deletes nothing there either.
+TEST_F(UninstallE2E, UninstallerRemovesOnlyItsOwnCopy) {
+  if (!uxt::FileExists(StageDir() + "\\Vextrace.exe")) GTEST_SKIP() << "no release folder in this build";
+  TempDir tree("copies");
+  std::string app = tree.Dir("Prog Files\\Vextrace");
+  std::string uninst = app + "\\VXUninst.exe";
+  ASSERT_TRUE(CopyFileA((BuildRoot() + "\\bin\\VXUninst.exe").c_str(), uninst.c_str(), FALSE));
+  std::string exe = tree.Write("Prog Files\\Vextrace\\Vextrace.exe", "MZ");
+  std::string portable = tree.Dir("portable");
+  for (const std::string& f : FilesIn(StageDir()))
+    ASSERT_TRUE(CopyFileA((StageDir() + "\\" + f).c_str(), (portable + "\\" + f).c_str(), FALSE)) << f;
+  uxt::SetText(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir", app);
+  {
+    TInstalledProgram program;
+    ASSERT_TRUE(program.Start(portable + "\\Vextrace.exe", tree.Path()));
+    EXPECT_TRUE(program.Close());
+  }
+  ASSERT_EQ(portable, uxt::Text(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir"));
+
+  TConsoleRun run = RunConsole(uninst, "", app, "\n");
+  EXPECT_EQ(std::vector<std::string>{}, run.boxes);
+  EXPECT_EQ("The Vextrace folder stored in the Registry (" + portable + ") is not the folder of this program, "
+            "so the copy there has been left as it is.\n" + Final(app, true), run.out);
+  EXPECT_FALSE(uxt::FileExists(exe));
+  for (const std::string& f : FilesIn(StageDir())) EXPECT_TRUE(uxt::FileExists(portable + "\\" + f)) << f;
+
+  std::string victim = tree.Write("pk\\victim\\Vextrace.exe", "keep");
+  std::string cwd = tree.Dir("a\\b");
+  tree.Write("Prog Files\\Vextrace\\Vextrace.exe", "MZ");
+  uxt::SetText(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir", "..\\..\\pk\\victim");
+  TConsoleRun relative = RunConsole(uninst, "", cwd, "\n");
+  EXPECT_EQ(std::vector<std::string>{}, relative.boxes);
+  EXPECT_EQ("The Vextrace folder stored in the Registry (..\\..\\pk\\victim) is not a full path, so nothing "
+            "has been deleted there.\n" + Final(app, true), relative.out);
+  EXPECT_TRUE(uxt::FileExists(victim));
+  EXPECT_FALSE(uxt::FileExists(exe));
 }
 
 }  // namespace
