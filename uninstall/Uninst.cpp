@@ -18,6 +18,7 @@ const char kMainWindowTitle[] = "Vextrace - graphical grep with global search an
 const char kProgramsEntryKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vextrace";
 
 int UninstWinVersion = kWinOther;
+bool UninstPerUser = false;
 
 namespace {
 
@@ -54,7 +55,7 @@ const TShortcutFolder kShortcutFolders[] = {
 
 // Deletes the shortcut from one folder; a folder or shortcut that is not there is passed over.
 void DeleteShortcutIn(TFolderPathFn getPath, const TShortcutFolder& f, const char* name, char* buffer) {
-  int folder = NtFamily() ? f.ntFolder : f.folder;
+  int folder = NtFamily() && !UninstPerUser ? f.ntFolder : f.folder;
   buffer[0] = '\0';
   if (FAILED(getPath(nullptr, folder, nullptr, 0, buffer)) || !PathFileExistsA(buffer)) return;
   if (f.below && (!PathAppendA(buffer, f.below) || !PathFileExistsA(buffer))) return;
@@ -191,15 +192,39 @@ bool EntryIsOurs(const char* command) {
   return !self.empty() && SamePath(named, self);
 }
 
-// Reads the remove command of the setup program's entry; empty when there is none.
-void ReadEntryCommand(char* command, short size) {
-  command[0] = '\0';
-  SetCurrentHKEY(kHkeyLocalMachine);
-  if (_SetCurrentSubKey(kProgramsEntryKey, -1, -1, 0) != kRegOk) return;
-  if (GetRegValueSize("UninstallString") <= size)
-    _GetRegValueText("UninstallString", command, size, nullptr);
+// Reads the default or a named text value of a key below root; empty when there is none.
+std::string ReadText(short root, const char* key, const char* name) {
+  char text[kPathBytes + 64] = "";
+  SetCurrentHKEY(root);
+  if (_SetCurrentSubKey(key, -1, -1, 0) != kRegOk) return "";
+  if (GetRegValueSize(name) <= static_cast<short>(sizeof text))
+    _GetRegValueText(name, text, static_cast<short>(sizeof text), nullptr);
   _CloseCurrentKey(0);
+  return text;
 }
+
+const char* RootName(short root) {
+  return root == kHkeyLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+HKEY RootKey(short root) { return root == kHkeyLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+// True when the setup program's entry below root is this very program's.
+bool ProgramsEntryIsOurs(short root) {
+  std::string command = ReadText(root, kProgramsEntryKey, "UninstallString");
+  return !command.empty() && EntryIsOurs(command.c_str());
+}
+
+// Deletes a key tree of the setup program's; 1 when deleted, 0 (with a message) when it stays.
+int DeleteSetupKey(short root, const std::string& path, const char* what) {
+  long code = DeleteKeyTree(RootKey(root), path.c_str());
+  if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND) return code == ERROR_SUCCESS;
+  ReportSysErrorCode(static_cast<unsigned long>(code), "Could not remove %s %s (\"%s\\%s\"). Please delete "
+                     "this entry manually with RegEdit", kProduct, what, RootName(root), path.c_str());
+  return 0;
+}
+
+const short kSetupRoots[] = {kHkeyLocalMachine, kHkeyCurrentUser};
 
 }  // namespace
 
@@ -289,15 +314,11 @@ int RemoveSettingsKey() {
 }
 
 int RemoveProgramsEntry() {
-  char command[kPathBytes + 3];
-  ReadEntryCommand(command, static_cast<short>(sizeof command));
-  if (!command[0] || !EntryIsOurs(command)) return 0;
-  long code = DeleteKeyTree(HKEY_LOCAL_MACHINE, kProgramsEntryKey);
-  if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND) return code == ERROR_SUCCESS;
-  ReportSysErrorCode(static_cast<unsigned long>(code), "Could not remove %s from the list of installed "
-                     "programs (\"HKEY_LOCAL_MACHINE\\%s\"). Please delete this entry manually with RegEdit",
-                     kProduct, kProgramsEntryKey);
-  return 0;
+  int removed = 0;
+  for (short root : kSetupRoots)
+    if (ProgramsEntryIsOurs(root))
+      removed |= DeleteSetupKey(root, kProgramsEntryKey, "from the list of installed programs");
+  return removed;
 }
 
 int RunUninstall(FILE* in, FILE* out) {
@@ -306,6 +327,7 @@ int RunUninstall(FILE* in, FILE* out) {
     return 1;
   }
   UninstWinVersion = WindowsVersionCode();
+  UninstPerUser = ProgramsEntryIsOurs(kHkeyCurrentUser);
   char buffer[kUninstPathSize] = "";
   RemoveShortcuts(buffer);
   RemoveExecutable(buffer, out);

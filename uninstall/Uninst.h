@@ -14,15 +14,20 @@ constexpr int kUninstPathSize = 260;  // the path buffer the steps share, termin
 // The main program's window, as the uninstaller recognises it.
 extern const char kMainWindowClass[];
 extern const char kMainWindowTitle[];
-// HKLM key of the setup program's entry in the list of installed programs.
+// Key of the setup program's entry in the list of installed programs (HKLM for an install for
+// all users, HKCU for one for the current user only).
 extern const char kProgramsEntryKey[];
 
 // Windows version code (ProcUtil.h) of this run; 3 and above are the NT family.
 extern int UninstWinVersion;
+// True when this copy was installed for the current user only: its shortcuts are then the
+// user's own, also on the NT family.
+extern bool UninstPerUser;
 
 bool MainProgramRunning();
 // Deletes "Vextrace.lnk" from the desktop, the programs folder (the all-users ones on the NT
-// family) and the user's Quick Launch folder. Uses buffer (kUninstPathSize bytes) for the paths.
+// family, unless UninstPerUser) and the user's Quick Launch folder. Uses buffer
+// (kUninstPathSize bytes) for the paths.
 void RemoveShortcuts(char* buffer);
 // Deletes the Vextrace.exe of this program's own folder, never another copy's: the folder stored
 // as "VXExeDir" is only compared with it, and when it names anything else (another copy, a
@@ -32,8 +37,8 @@ void RemoveShortcuts(char* buffer);
 int RemoveExecutable(char* buffer, FILE* out);
 // Deletes HKCU\Software\Marrowfen\Vextrace with all it holds. 1 when it was deleted, else 0.
 int RemoveSettingsKey();
-// Deletes the setup program's entry when its remove command is this very program. 1 when it was
-// deleted, else 0 (also when there is none, or it belongs to another copy).
+// Deletes the setup program's entry (HKLM or HKCU) whose remove command is this very program.
+// 1 when one was deleted, else 0 (also when there is none, or it belongs to another copy).
 int RemoveProgramsEntry();
 
 // The whole run: the steps, the closing text on `out`, then one character from `in`.

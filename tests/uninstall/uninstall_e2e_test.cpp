@@ -195,12 +195,14 @@ class UninstallE2E : public testing::Test {
   void SetUp() override {
     uxt::DeleteTree(HKEY_CURRENT_USER, uxt::kProductKey);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kEntryKey);
+    uxt::DeleteTree(HKEY_CURRENT_USER, kEntryKey);
     places_ = Places();
   }
   void TearDown() override {
     Forget(places_);
     uxt::DeleteTree(HKEY_CURRENT_USER, uxt::kProductKey);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kEntryKey);
+    uxt::DeleteTree(HKEY_CURRENT_USER, kEntryKey);
     uxt::DeleteTree(HKEY_CURRENT_USER, kLoadOrderKey);
   }
   void ExpectLinks(bool present) {
@@ -355,6 +357,7 @@ TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
   EXPECT_EQ(VX_VERSION, uxt::Text(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayVersion"));
   EXPECT_EQ("\"" + dir + "\\VXUninst.exe\"", uxt::Text(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString"));
   EXPECT_EQ(dir, uxt::Text(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir"));
+  EXPECT_FALSE(uxt::KeyExists(HKEY_CURRENT_USER, kEntryKey));
 
   TempDir elsewhere("cwd");
   {
@@ -481,6 +484,100 @@ TEST_F(UninstallE2E, UpgradeInstallKeepsTheChosenEditor) {
   FreeLibrary(m);
   TConsoleRun gone = RunConsole(dir + "\\VXUninst.exe", "", dir, "\n");
   EXPECT_EQ(0u, gone.code);
+}
+
+}  // namespace
+
+namespace {
+
+DWORD Dword(HKEY root, const char* key, const char* name) {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueA(root, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) return 0;
+  return value;
+}
+
+// /CurrentUser without /D=: the program goes below the user's own programs folder; shortcuts
+// and the entry in the list of installed programs are the user's, and the
+// uninstaller of that copy takes them all away again.
+TEST_F(UninstallE2E, PerUserInstallIsTheUsersOwnAndGoesAgain) {
+  if (!uxt::FileExists(SetupExe())) GTEST_SKIP() << "no setup program in this build (makensis missing)";
+  CoInitialize(nullptr);
+  const std::string dir = uxt::Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\Vextrace";
+  const std::vector<std::string> links = {uxt::Folder(CSIDL_DESKTOPDIRECTORY) + "\\Vextrace.lnk",
+                                          uxt::Folder(CSIDL_PROGRAMS) + "\\Vextrace.lnk"};
+  uxt::RemoveTree(dir);
+  TempDir tree("peruser");
+  TConsoleRun setup = RunConsole(SetupExe(), "/S /CurrentUser", tree.Path(), "");
+  ASSERT_TRUE(setup.finished);
+  ASSERT_EQ(0u, setup.code);
+  EXPECT_EQ(std::vector<std::string>{}, setup.boxes);
+
+  EXPECT_TRUE(uxt::FileExists(dir + "\\Vextrace.exe"));
+  for (const std::string& l : links) EXPECT_EQ(dir + "\\Vextrace.exe", ReadLink(l).target) << l;
+  EXPECT_FALSE(uxt::FileExists(places_.links[0]));  // nothing on the all-users desktop
+  EXPECT_FALSE(uxt::FileExists(places_.links[1]));
+  EXPECT_EQ("\"" + dir + "\\VXUninst.exe\"", uxt::Text(HKEY_CURRENT_USER, kEntryKey, "UninstallString"));
+  EXPECT_EQ(dir, uxt::Text(HKEY_CURRENT_USER, kEntryKey, "InstallLocation"));
+  EXPECT_FALSE(uxt::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+
+  TConsoleRun gone = RunConsole(dir + "\\VXUninst.exe", "", dir, "\n");
+  EXPECT_EQ(0u, gone.code);
+  EXPECT_EQ(std::vector<std::string>{}, gone.boxes);
+  EXPECT_EQ(Final(dir, true), gone.out);
+  for (const std::string& l : links) EXPECT_FALSE(uxt::FileExists(l)) << l;
+  EXPECT_FALSE(uxt::KeyExists(HKEY_CURRENT_USER, kEntryKey));
+  EXPECT_FALSE(uxt::FileExists(dir + "\\Vextrace.exe"));
+  for (const std::string& l : links) DeleteFileA(l.c_str());
+  uxt::RemoveTree(dir);
+  CoUninitialize();
+}
+
+// Installed into another folder than the one of the installed copy, the program moves: the
+// setup's files leave the old folder (which goes when nothing else is left in it), settings
+// and the chosen editor stay.
+TEST_F(UninstallE2E, InstallIntoAnotherFolderMovesTheProgram) {
+  if (!uxt::FileExists(SetupExe())) GTEST_SKIP() << "no setup program in this build (makensis missing)";
+  CoInitialize(nullptr);
+  TempDir tree("move");
+  const std::string first = tree.Sub("First Place\\Vextrace"), second = tree.Sub("Second Place\\Vextrace"),
+                    third = tree.Sub("Third Place\\Vextrace");
+  TConsoleRun setup = RunConsole(SetupExe(), "/S /D=" + first, tree.Path(), "");
+  ASSERT_TRUE(setup.finished);
+  ASSERT_EQ(0u, setup.code);
+  const std::string textpad = Bytes(StageDir() + "\\VXTxtPad.dll");
+  uxt::SetDword(HKEY_CURRENT_USER, uxt::kProductKey, "Default Text Editor", 6);
+  ASSERT_TRUE(DeleteFileA((first + "\\VXEditor.dll").c_str()));
+  ASSERT_TRUE(MoveFileA((first + "\\VXTxtPad.dll").c_str(), (first + "\\VXEditor.dll").c_str()));
+  const std::string mine = tree.Write("First Place\\Vextrace\\notes.txt", "mine");
+  const std::vector<std::string> installed = FilesIn(first);
+
+  struct Step {
+    std::string from, to;
+    bool fromLeft;  // a file of the user's keeps the old folder
+  };
+  for (const Step& s : {Step{first, second, true}, Step{second, third, false}}) {
+    SCOPED_TRACE(s.to);
+    TConsoleRun move = RunConsole(SetupExe(), "/S /D=" + s.to, tree.Path(), "");
+    ASSERT_TRUE(move.finished);
+    ASSERT_EQ(0u, move.code);
+    EXPECT_EQ(std::vector<std::string>{}, move.boxes);
+    EXPECT_EQ(s.fromLeft ? std::vector<std::string>{"notes.txt"} : std::vector<std::string>{}, FilesIn(s.from));
+    EXPECT_EQ(s.fromLeft, uxt::DirExists(s.from));
+    for (const std::string& f : installed) {
+      if (f != "notes.txt") {
+        EXPECT_TRUE(uxt::FileExists(s.to + "\\" + f)) << f;
+      }
+    }
+    EXPECT_EQ(textpad, Bytes(s.to + "\\VXEditor.dll"));
+    EXPECT_EQ(6u, Dword(HKEY_CURRENT_USER, uxt::kProductKey, "Default Text Editor"));
+    EXPECT_EQ(s.to, uxt::Text(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir"));
+    EXPECT_EQ(s.to, uxt::Text(HKEY_LOCAL_MACHINE, kEntryKey, "InstallLocation"));
+    for (const std::string& l : places_.links) EXPECT_EQ(s.to + "\\Vextrace.exe", ReadLink(l).target) << l;
+  }
+  EXPECT_EQ("mine", Bytes(mine));
+  TConsoleRun gone = RunConsole(third + "\\VXUninst.exe", "", third, "\n");
+  EXPECT_EQ(0u, gone.code);
+  CoUninitialize();
 }
 
 }  // namespace

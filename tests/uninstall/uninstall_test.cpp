@@ -86,8 +86,11 @@ TEST_F(UninstTest, ShortcutsGoFromTheFoldersOfTheRunningSystemFamily) {
     int version;
     bool quickLaunchFolder;
     std::vector<int> gone, kept;  // CSIDL folders; CSIDL_APPDATA stands for Quick Launch
+    bool perUser = false;
   };
   const Case cases[] = {
+      {kWinOther, true, {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_APPDATA},
+       {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}, true},
       {kWinXP, true, {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_APPDATA},
        {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS}},
       {kWinOther, true, {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_APPDATA},
@@ -98,16 +101,18 @@ TEST_F(UninstTest, ShortcutsGoFromTheFoldersOfTheRunningSystemFamily) {
        {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.version);
+    SCOPED_TRACE(c.version + (c.perUser ? 100 : 0));
     MakeFolders();
     for (auto& f : g_folders) tree_.Write(f.first == CSIDL_APPDATA && c.quickLaunchFolder
                                               ? "f" + std::to_string(f.first) + "\\" + kQuickLaunch + "\\" + kLink
                                               : "f" + std::to_string(f.first) + "\\" + kLink);
     std::string other = tree_.Write("f" + std::to_string(CSIDL_COMMON_PROGRAMS) + "\\Vextrace.lnk.txt");
     UninstWinVersion = c.version;
+    UninstPerUser = c.perUser;
     MsgBoxRecorder rec;
     char buffer[kUninstPathSize] = "";
     RemoveShortcuts(buffer);
+    UninstPerUser = false;
     EXPECT_TRUE(rec.boxes.empty());
     auto link = [&](int csidl) {
       return csidl == CSIDL_APPDATA && c.quickLaunchFolder ? LinkIn(csidl, kQuickLaunch) : LinkIn(csidl);
@@ -437,27 +442,35 @@ TEST_F(UninstTest, SettingsKeyGoesWithEverythingBelowIt) {
 TEST_F(UninstTest, ProgramsEntryGoesOnlyWhenItNamesThisProgram) {
   char self[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string quoted = "\"" + std::string(self) + "\"", other = "\"C:\\Elsewhere\\VXUninst.exe\"";
   struct Case {
     const char* name;
-    std::string command;  // empty: no entry
+    std::string machine, user;  // the commands of the two entries; empty: no entry
     int result;
-    bool left;
+    bool machineLeft, userLeft;
   };
   const Case cases[] = {
-      {"quoted, ours", "\"" + std::string(self) + "\"", 1, false},
-      {"bare, ours", self, 1, false},
-      {"another copy", "\"C:\\Elsewhere\\VXUninst.exe\"", 0, true},
-      {"no entry", "", 0, false},
+      {"all users, quoted", quoted, "", 1, false, false},
+      {"all users, bare", self, "", 1, false, false},
+      {"all users, another copy", other, "", 0, true, false},
+      {"per user", "", quoted, 1, false, false},
+      {"per user, another copy", "", other, 0, false, true},
+      {"ours per user, another copy for all", other, quoted, 1, true, false},
+      {"no entry", "", "", 0, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kProgramsEntryKey);
-    if (!c.command.empty()) uxt::SetText(HKEY_LOCAL_MACHINE, kProgramsEntryKey, "UninstallString", c.command);
+    uxt::DeleteTree(HKEY_CURRENT_USER, kProgramsEntryKey);
+    if (!c.machine.empty()) uxt::SetText(HKEY_LOCAL_MACHINE, kProgramsEntryKey, "UninstallString", c.machine);
+    if (!c.user.empty()) uxt::SetText(HKEY_CURRENT_USER, kProgramsEntryKey, "UninstallString", c.user);
     MsgBoxRecorder rec;
     EXPECT_EQ(c.result, RemoveProgramsEntry());
     EXPECT_TRUE(rec.boxes.empty());
-    EXPECT_EQ(c.left, uxt::KeyExists(HKEY_LOCAL_MACHINE, kProgramsEntryKey));
+    EXPECT_EQ(c.machineLeft, uxt::KeyExists(HKEY_LOCAL_MACHINE, kProgramsEntryKey));
+    EXPECT_EQ(c.userLeft, uxt::KeyExists(HKEY_CURRENT_USER, kProgramsEntryKey));
   }
+  uxt::DeleteTree(HKEY_CURRENT_USER, kProgramsEntryKey);
 }
 
 // ---- the whole run ----
