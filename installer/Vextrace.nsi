@@ -17,6 +17,8 @@
 ;    Quick Launch folder;
 ;  - HKCU\Software\Marrowfen\Vextrace "VXExeDir", so VXUninst finds the program even before its
 ;    first start (VXUninst deletes the whole key);
+;  - "Search with Vextrace" in the context menu of folders, of a folder's background and of files
+;    (Software\Classes of HKLM or HKCU; VXUninst deletes the entries that start its own copy);
 ;  - the entry in the list of installed programs (HKLM or HKCU), whose remove command is
 ;    VXUninst.exe (VXUninst deletes the entry when it names VXUninst itself).
 
@@ -36,6 +38,7 @@ ManifestDPIAware true
 !define MAIN_CLASS "TMainFrm"
 !define MAIN_TITLE "Vextrace - graphical grep with global search and replace"
 
+!define CONTEXT_KEY "shell\${PRODUCT}"
 
 ; Per-user or all-users install, by NSIS's MultiUser.nsh: it asks for the highest rights the
 ; user has, sets the shell folders and SHCTX (HKLM or HKCU) for the chosen kind, and finds a
@@ -147,6 +150,14 @@ Function RemoveOldCopy
   RMDir "$VxOldDir"
 FunctionEnd
 
+; "Search with Vextrace" in the context menu of one kind of item; ARG is the placeholder the
+; shell fills with the item's path.
+!macro VX_CONTEXT_ENTRY CLASS ARG
+  WriteRegStr SHCTX "Software\Classes\${CLASS}\${CONTEXT_KEY}" "" "Search with ${PRODUCT}"
+  WriteRegStr SHCTX "Software\Classes\${CLASS}\${CONTEXT_KEY}" "Icon" "$INSTDIR\Vextrace.exe,0"
+  WriteRegStr SHCTX "Software\Classes\${CLASS}\${CONTEXT_KEY}\command" "" '"$INSTDIR\Vextrace.exe" "${ARG}"'
+!macroend
+
 ; The plug-in DLL of the editor the settings name ("Default Text Editor"; missing: the built-in
 ; editor). None when no editor or another program is chosen, or when the chosen plug-in is
 ; loaded under its own name ("EditorPlugin"): the program folder was not swapped then.
@@ -199,6 +210,10 @@ Section "${PRODUCT}" SecMain
   ; $SMPROGRAMS are all users' or the current user's, as MultiUser set the context.
   CreateShortCut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\Vextrace.exe" "" "" 0 SW_SHOWNORMAL "" "Graphical grep with global search and replace"
   CreateShortCut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Vextrace.exe" "" "" 0 SW_SHOWNORMAL "" "Graphical grep with global search and replace"
+
+  !insertmacro VX_CONTEXT_ENTRY "Directory" "%1"
+  !insertmacro VX_CONTEXT_ENTRY "Directory\Background" "%V"
+  !insertmacro VX_CONTEXT_ENTRY "*" "%1"
 
   WriteRegStr SHCTX "${ENTRY}" "DisplayName" "${PRODUCT}"
   WriteRegStr SHCTX "${ENTRY}" "DisplayVersion" "${VERSION}"

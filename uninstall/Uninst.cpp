@@ -17,6 +17,8 @@ const char kMainWindowClass[] = "TMainFrm";
 const char kMainWindowTitle[] = "Vextrace - graphical grep with global search and replace";
 const char kProgramsEntryKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vextrace";
 
+const char* const kContextMenuClasses[3] = {"Directory", "Directory\\Background", "*"};
+
 int UninstWinVersion = kWinOther;
 bool UninstPerUser = false;
 
@@ -215,6 +217,12 @@ bool ProgramsEntryIsOurs(short root) {
   return !command.empty() && EntryIsOurs(command.c_str());
 }
 
+// The program a shell command starts: its first argument, without quotes.
+std::string CommandProgram(const std::string& command) {
+  if (!command.empty() && command[0] == '"') return command.substr(1, command.find('"', 1) - 1);
+  return command.substr(0, command.find(' '));
+}
+
 // Deletes a key tree of the setup program's; 1 when deleted, 0 (with a message) when it stays.
 int DeleteSetupKey(short root, const std::string& path, const char* what) {
   long code = DeleteKeyTree(RootKey(root), path.c_str());
@@ -321,6 +329,22 @@ int RemoveProgramsEntry() {
   return removed;
 }
 
+int RemoveContextMenu() {
+  std::string own = OwnFolder();
+  if (own.empty()) return 0;
+  std::string exe = own + (own.back() == '\\' ? "" : "\\") + kExeName;
+  int removed = 0;
+  for (short root : kSetupRoots) {
+    for (const char* kind : kContextMenuClasses) {
+      std::string key = std::string("Software\\Classes\\") + kind + "\\shell\\" + kProduct;
+      std::string program = CommandProgram(ReadText(root, (key + "\\command").c_str(), ""));
+      if (!program.empty() && SamePath(program, exe))
+        removed += DeleteSetupKey(root, key, "from the context menu");
+    }
+  }
+  return removed;
+}
+
 int RunUninstall(FILE* in, FILE* out) {
   if (MainProgramRunning()) {
     ReportError("The main program (%s) is running. Please close it before uninstalling", kProduct);
@@ -333,6 +357,7 @@ int RunUninstall(FILE* in, FILE* out) {
   RemoveExecutable(buffer, out);
   int removed = RemoveSettingsKey();
   RemoveProgramsEntry();
+  RemoveContextMenu();
   fprintf(out, "This program was not able to delete the %s directory:\n(%s)%s\nPlease delete the %s "
           "directory/files manually", kProduct, buffer,
           removed == 1 ? "\nHowever the Registry entries have been removed" : "", kProduct);

@@ -17,6 +17,8 @@ extern const char kMainWindowTitle[];
 // Key of the setup program's entry in the list of installed programs (HKLM for an install for
 // all users, HKCU for one for the current user only).
 extern const char kProgramsEntryKey[];
+// The kinds of item whose context menu the setup program extends, below Software\Classes.
+extern const char* const kContextMenuClasses[3];
 
 // Windows version code (ProcUtil.h) of this run; 3 and above are the NT family.
 extern int UninstWinVersion;
@@ -40,6 +42,9 @@ int RemoveSettingsKey();
 // Deletes the setup program's entry (HKLM or HKCU) whose remove command is this very program.
 // 1 when one was deleted, else 0 (also when there is none, or it belongs to another copy).
 int RemoveProgramsEntry();
+// Deletes the "Search with Vextrace" context-menu entries (Software\Classes of HKLM and HKCU)
+// whose command starts the Vextrace.exe of this program's own folder. Returns how many went.
+int RemoveContextMenu();
 
 // The whole run: the steps, the closing text on `out`, then one character from `in`.
 // Returns the exit code: 1 when the main program was running and nothing was done, else 0.

@@ -190,16 +190,37 @@ void Forget(const TShortcutPlaces& p) {
   if (!p.madeQuickLaunch.empty()) RemoveDirectoryA(p.madeQuickLaunch.c_str());
 }
 
+// ---- the context menu ----
+
+struct TMenuEntry {
+  const char* kind;         // below Software\Classes
+  const char* placeholder;  // what the shell replaces with the item's path
+};
+const TMenuEntry kMenuEntries[] = {{"Directory", "%1"}, {"Directory\\Background", "%V"}, {"*", "%1"}};
+
+std::string MenuKey(const TMenuEntry& e) { return std::string("Software\\Classes\\") + e.kind + "\\shell\\Vextrace"; }
+
+void ExpectNoMenuEntries(HKEY root) {
+  for (const TMenuEntry& e : kMenuEntries) EXPECT_FALSE(uxt::KeyExists(root, MenuKey(e).c_str())) << e.kind;
+}
+
+void ForgetMenuEntries() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+    for (const TMenuEntry& e : kMenuEntries) uxt::DeleteTree(root, MenuKey(e).c_str());
+}
+
 class UninstallE2E : public testing::Test {
  protected:
   void SetUp() override {
     uxt::DeleteTree(HKEY_CURRENT_USER, uxt::kProductKey);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kEntryKey);
     uxt::DeleteTree(HKEY_CURRENT_USER, kEntryKey);
+    ForgetMenuEntries();
     places_ = Places();
   }
   void TearDown() override {
     Forget(places_);
+    ForgetMenuEntries();
     uxt::DeleteTree(HKEY_CURRENT_USER, uxt::kProductKey);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kEntryKey);
     uxt::DeleteTree(HKEY_CURRENT_USER, kEntryKey);
@@ -288,11 +309,12 @@ TLink ReadLink(const std::string& path) {
 // The installed program, started as a shortcut would, from another current directory.
 class TInstalledProgram {
  public:
-  bool Start(const std::string& exe, const std::string& cwd) {
+  bool Start(const std::string& exe, const std::string& cwd) { return StartCommand("\"" + exe + "\"", cwd); }
+  // Starts a whole command line, as the shell runs the command of a context-menu entry.
+  bool StartCommand(std::string cmd, const std::string& cwd) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    std::string cmd = "\"" + exe + "\"";
-    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi_))
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi_))
       return false;
     for (int i = 0; i < 1000 && !main_; ++i) {
       if (HWND box = FindBox(pi_.dwProcessId)) boxes.push_back(AnswerBox(box));
@@ -334,6 +356,23 @@ class TInstalledProgram {
   HWND main_ = nullptr;
 };
 
+// The entries hold the right texts below root, and each command, with a path put in for its
+// placeholder, starts the program.
+void ExpectMenuEntries(HKEY root, const std::string& dir, const std::string& item) {
+  for (const TMenuEntry& e : kMenuEntries) {
+    SCOPED_TRACE(e.kind);
+    std::string key = MenuKey(e);
+    EXPECT_EQ("Search with Vextrace", uxt::Text(root, key.c_str(), ""));
+    std::string command = uxt::Text(root, (key + "\\command").c_str(), "");
+    EXPECT_EQ("\"" + dir + "\\Vextrace.exe\" \"" + e.placeholder + "\"", command);
+    size_t at = command.find(e.placeholder);
+    ASSERT_NE(std::string::npos, at);
+    TInstalledProgram program;
+    EXPECT_TRUE(program.StartCommand(command.replace(at, 2, item), item));
+    EXPECT_TRUE(program.Close());
+  }
+}
+
 TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
   if (!uxt::FileExists(SetupExe())) GTEST_SKIP() << "no setup program in this build (makensis missing)";
   CoInitialize(nullptr);
@@ -358,6 +397,8 @@ TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
   EXPECT_EQ("\"" + dir + "\\VXUninst.exe\"", uxt::Text(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString"));
   EXPECT_EQ(dir, uxt::Text(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir"));
   EXPECT_FALSE(uxt::KeyExists(HKEY_CURRENT_USER, kEntryKey));
+  ExpectMenuEntries(HKEY_LOCAL_MACHINE, dir, tree.Path());
+  ExpectNoMenuEntries(HKEY_CURRENT_USER);
 
   TempDir elsewhere("cwd");
   {
@@ -386,6 +427,7 @@ TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
   EXPECT_FALSE(uxt::FileExists(dir + "\\Vextrace.exe"));
   EXPECT_FALSE(uxt::KeyExists(HKEY_CURRENT_USER, uxt::kProductKey));
   EXPECT_FALSE(uxt::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  ExpectNoMenuEntries(HKEY_LOCAL_MACHINE);
   // What is left is the folder the closing text names.
   EXPECT_TRUE(uxt::FileExists(dir + "\\VXUninst.exe"));
 
@@ -496,8 +538,8 @@ DWORD Dword(HKEY root, const char* key, const char* name) {
   return value;
 }
 
-// /CurrentUser without /D=: the program goes below the user's own programs folder; shortcuts
-// and the entry in the list of installed programs are the user's, and the
+// /CurrentUser without /D=: the program goes below the user's own programs folder; shortcuts,
+// context menu and the entry in the list of installed programs are the user's, and the
 // uninstaller of that copy takes them all away again.
 TEST_F(UninstallE2E, PerUserInstallIsTheUsersOwnAndGoesAgain) {
   if (!uxt::FileExists(SetupExe())) GTEST_SKIP() << "no setup program in this build (makensis missing)";
@@ -519,6 +561,8 @@ TEST_F(UninstallE2E, PerUserInstallIsTheUsersOwnAndGoesAgain) {
   EXPECT_EQ("\"" + dir + "\\VXUninst.exe\"", uxt::Text(HKEY_CURRENT_USER, kEntryKey, "UninstallString"));
   EXPECT_EQ(dir, uxt::Text(HKEY_CURRENT_USER, kEntryKey, "InstallLocation"));
   EXPECT_FALSE(uxt::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  ExpectMenuEntries(HKEY_CURRENT_USER, dir, tree.Path());
+  ExpectNoMenuEntries(HKEY_LOCAL_MACHINE);
 
   TConsoleRun gone = RunConsole(dir + "\\VXUninst.exe", "", dir, "\n");
   EXPECT_EQ(0u, gone.code);
@@ -526,6 +570,7 @@ TEST_F(UninstallE2E, PerUserInstallIsTheUsersOwnAndGoesAgain) {
   EXPECT_EQ(Final(dir, true), gone.out);
   for (const std::string& l : links) EXPECT_FALSE(uxt::FileExists(l)) << l;
   EXPECT_FALSE(uxt::KeyExists(HKEY_CURRENT_USER, kEntryKey));
+  ExpectNoMenuEntries(HKEY_CURRENT_USER);
   EXPECT_FALSE(uxt::FileExists(dir + "\\Vextrace.exe"));
   for (const std::string& l : links) DeleteFileA(l.c_str());
   uxt::RemoveTree(dir);

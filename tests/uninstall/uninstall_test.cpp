@@ -473,6 +473,43 @@ TEST_F(UninstTest, ProgramsEntryGoesOnlyWhenItNamesThisProgram) {
   uxt::DeleteTree(HKEY_CURRENT_USER, kProgramsEntryKey);
 }
 
+// The setup's "Search with Vextrace" entries go when they start the program of this folder,
+// for either kind of install; another copy's stay.
+TEST_F(UninstTest, ContextMenuEntriesGoOnlyWhenTheyStartThisCopy) {
+  std::string app = tree_.Dir("Prog Files\\Vextrace");
+  UninstOwnFolderForTests(app.c_str());
+  struct Case {
+    const char* name;
+    HKEY root;
+    std::string program;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"all users, ours", HKEY_LOCAL_MACHINE, app + "\\Vextrace.exe", true},
+      {"per user, ours", HKEY_CURRENT_USER, app + "\\Vextrace.exe", true},
+      {"per user, ours in other case", HKEY_CURRENT_USER, Upper(app) + "\\VEXTRACE.EXE", true},
+      {"per user, another copy", HKEY_CURRENT_USER, tree_.Sub("portable\\Vextrace.exe"), false},
+      {"all users, another program here", HKEY_LOCAL_MACHINE, app + "\\Other.exe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* kind : kContextMenuClasses) {
+      std::string key = std::string("Software\\Classes\\") + kind + "\\shell\\Vextrace";
+      uxt::SetText(c.root, key.c_str(), "", "Search with Vextrace");
+      uxt::SetText(c.root, (key + "\\command").c_str(), "", "\"" + c.program + "\" \"%1\"");
+    }
+    MsgBoxRecorder rec;
+    EXPECT_EQ(c.gone ? 3 : 0, RemoveContextMenu());
+    EXPECT_TRUE(rec.boxes.empty());
+    for (const char* kind : kContextMenuClasses) {
+      std::string key = std::string("Software\\Classes\\") + kind + "\\shell\\Vextrace";
+      EXPECT_EQ(!c.gone, uxt::KeyExists(c.root, key.c_str())) << kind;
+      uxt::DeleteTree(c.root, key.c_str());
+      EXPECT_TRUE(uxt::KeyExists(c.root, (std::string("Software\\Classes\\") + kind).c_str())) << kind;
+    }
+  }
+}
+
 // ---- the whole run ----
 
 struct RunResult {
