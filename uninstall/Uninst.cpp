@@ -4,7 +4,9 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "ErrorReport.h"
 #include "ProcText.h"
@@ -15,7 +17,10 @@ const char kMainWindowClass[] = "TMainFrm";
 const char kMainWindowTitle[] = "Vextrace - graphical grep with global search and replace";
 const char kProgramsEntryKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vextrace";
 
+const char* const kContextMenuClasses[3] = {"Directory", "Directory\\Background", "*"};
+
 int UninstWinVersion = kWinOther;
+bool UninstPerUser = false;
 
 namespace {
 
@@ -32,6 +37,7 @@ const char kQuickLaunch[] = "Microsoft\\Internet Explorer\\Quick Launch";
 
 TFolderPathFn g_folderLookup = nullptr;
 const char* g_systemDir = nullptr;
+const char* g_ownFolder = nullptr;
 
 bool NtFamily() { return UninstWinVersion >= kWinNT; }
 
@@ -51,7 +57,7 @@ const TShortcutFolder kShortcutFolders[] = {
 
 // Deletes the shortcut from one folder; a folder or shortcut that is not there is passed over.
 void DeleteShortcutIn(TFolderPathFn getPath, const TShortcutFolder& f, const char* name, char* buffer) {
-  int folder = NtFamily() ? f.ntFolder : f.folder;
+  int folder = NtFamily() && !UninstPerUser ? f.ntFolder : f.folder;
   buffer[0] = '\0';
   if (FAILED(getPath(nullptr, folder, nullptr, 0, buffer)) || !PathFileExistsA(buffer)) return;
   if (f.below && (!PathAppendA(buffer, f.below) || !PathFileExistsA(buffer))) return;
@@ -61,7 +67,7 @@ void DeleteShortcutIn(TFolderPathFn getPath, const TShortcutFolder& f, const cha
 
 // ---- program file ----
 
-enum TDirSource { dirMissing, dirRead, dirTooLong, dirUnreadable, dirNotDirectory };
+enum TDirSource { dirMissing, dirRead, dirTooLong, dirUnreadable };
 
 // Reads "VXExeDir" of the product key into buffer. A value too long for the buffer is not read.
 TDirSource ReadProgramDir(char* buffer) {
@@ -69,83 +75,106 @@ TDirSource ReadProgramDir(char* buffer) {
   SetCurrentHKEY(kHkeyCurrentUser);
   long opened = _SetCurrentSubKey(kRegProductKey, -1, 0, 0);
   if (opened == kRegNotFound) return dirMissing;
-  if (opened != kRegOk) return dirUnreadable;  // there, but closed to us: no guessing elsewhere
+  if (opened != kRegOk) return dirUnreadable;
   short size = GetRegValueSize(kDirValue);
   if (size > kUninstPathSize) {
     source = dirTooLong;
   } else {
     short found = 0;
     _GetRegValueText(kDirValue, buffer, kUninstPathSize, nullptr, &found);
-    if (found) source = dirRead;
+    if (found) source = buffer[0] ? dirRead : dirMissing;
     else if (size > 0) source = dirUnreadable;  // there, but of the wrong type
   }
   _CloseCurrentKey(0);
   return source;
 }
 
-bool EndsWithBackslash(const char* text) {
-  size_t n = strlen(text);
-  return n > 0 && text[n - 1] == '\\';
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+
+// "X:\..." or "\\server\share...": a path that does not depend on the current directory.
+bool IsFullPath(const std::string& path) {
+  if (path.size() >= 2 && IsSlash(path[0]) && IsSlash(path[1])) return true;
+  return path.size() >= 3 && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && IsSlash(path[2]);
 }
 
-// Appends "\Vextrace.exe", the backslash only when missing (CheckProgramDir made sure it fits).
-void AppendExeName(char* buffer) {
-  if (buffer[0] && !EndsWithBackslash(buffer)) strcat(buffer, "\\");
-  strcat(buffer, kExeName);
+bool HasDotDotSegment(const std::string& path) {
+  size_t begin = 0;
+  while (begin <= path.size()) {
+    size_t end = begin;
+    while (end < path.size() && !IsSlash(path[end])) ++end;
+    if (path.compare(begin, end - begin, "..") == 0) return true;
+    begin = end + 1;
+  }
+  return false;
 }
 
-bool IsDirectory(const char* path) {
-  DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+// Full, long form of a path, without a trailing backslash (a drive root keeps its own).
+std::wstring NormalisedPath(const std::string& path) {
+  std::wstring wide = ProcToWide(path);
+  std::wstring full(GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+  DWORD n = full.empty() ? 0 : GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+  if (n == 0 || n >= full.size()) return wide;
+  full.resize(n);
+  std::wstring longer(GetLongPathNameW(full.c_str(), nullptr, 0), L'\0');
+  n = longer.empty() ? 0 : GetLongPathNameW(full.c_str(), &longer[0], static_cast<DWORD>(longer.size()));
+  if (n > 0 && n < longer.size()) full.assign(longer, 0, n);  // only a path that exists has one
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return full;
 }
 
-// What a directory read from the registry is good for.
-TDirSource CheckProgramDir(TDirSource source, const char* dir) {
-  if (source != dirRead) return source;
-  if (!dir[0]) return dirMissing;
-  if (!IsDirectory(dir)) return dirNotDirectory;
-  size_t length = strlen(dir) + (EndsWithBackslash(dir) ? 0 : 1) + strlen(kExeName);
-  return length < static_cast<size_t>(kUninstPathSize) ? dirRead : dirTooLong;
+// True when two paths name the same file or folder, as the file system compares names.
+bool SamePath(const std::string& a, const std::string& b) {
+  return CompareStringOrdinal(NormalisedPath(a).c_str(), -1, NormalisedPath(b).c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-// Says why the stored directory is not used: nothing is deleted on a guess.
-void ReportUnusableDir(TDirSource source, const char* dir) {
-  if (source == dirUnreadable)
-    ReportError("The %s directory could not be read from the Registry (value \"%s\"), so the %s "
-                "executable has not been deleted. Please delete it manually",
-                kProduct, kDirValue, kProduct);
-  else if (source == dirTooLong)
-    ReportError("The %s directory stored in the Registry (value \"%s\") is too long: the path of the "
-                "%s executable must fit in %d characters. The executable has not been deleted. "
-                "Please delete it manually",
-                kProduct, kDirValue, kProduct, kUninstPathSize - 1);
-  else
-    ReportError("The %s directory stored in the Registry (%s) is not a directory, so the %s "
-                "executable has not been deleted. Please delete it manually",
-                kProduct, dir, kProduct);
+// Full path of this very program (UTF-8), empty when it cannot be told.
+std::string OwnPath() {
+  std::wstring path(32768, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return "";
+  return ProcFromWide(path.c_str(), n);
 }
 
-// Deletes the program file named in buffer. 1 when it was deleted.
-int DeleteProgramFile(const char* path) {
-  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+// The folder this program runs from, without a trailing backslash unless it is a drive root.
+std::string OwnFolder() {
+  std::string path = g_ownFolder ? std::string(g_ownFolder) + "\\" : OwnPath();
+  size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return "";
+  path.resize(slash);
+  if (path.size() == 2 && path[1] == ':') path += '\\';
+  return path;
+}
+
+// The stored folder is only a cross-check: says on `out` when it names anything but this
+// program's own folder, whose copy is the only one this program removes.
+void NoteStoredDir(TDirSource source, const std::string& stored, const std::string& own, FILE* out) {
+  if (source == dirMissing) return;
+  if (source != dirRead)
+    fprintf(out, "The %s folder could not be read from the Registry (value \"%s\"); only the copy in this "
+            "program's own folder has been looked at.\n", kProduct, kDirValue);
+  else if (!IsFullPath(stored))
+    fprintf(out, "The %s folder stored in the Registry (%s) is not a full path, so nothing has been deleted "
+            "there.\n", kProduct, stored.c_str());
+  else if (HasDotDotSegment(stored))
+    fprintf(out, "The %s folder stored in the Registry (%s) contains \"..\", so nothing has been deleted "
+            "there.\n", kProduct, stored.c_str());
+  else if (own.empty() || !SamePath(stored, own))
+    fprintf(out, "The %s folder stored in the Registry (%s) is not the folder of this program, so the copy "
+            "there has been left as it is.\n", kProduct, stored.c_str());
+}
+
+// Deletes the program file at path. 1 when it was deleted.
+int DeleteProgramFile(const std::string& path) {
+  std::wstring wide = ProcToWide(path);
+  if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
     ReportError("Cannot find the %s executable (%s). Please put this program (%s.exe) into the %s "
                 "directory and run it again",
-                kProduct, path, kUninstName, kProduct);
+                kProduct, path.c_str(), kUninstName, kProduct);
     return 0;
   }
-  if (DeleteFileA(path)) return 1;
+  if (DeleteFileW(wide.c_str())) return 1;
   ReportSysError("Could not delete the %s executable. Please delete it manually", kProduct);
   return 0;
-}
-
-// Leaves the directory in buffer, without its trailing backslash, for the closing text.
-void KeepDirectory(char* buffer, bool known) {
-  if (!known) {
-    strcpy(buffer, kUnknownDir);
-    return;
-  }
-  char* slash = strrchr(buffer, '\\');
-  if (slash) *slash = '\0';
 }
 
 // ---- registry ----
@@ -156,37 +185,54 @@ long DeleteKeyTree(HKEY root, const char* path) {
   return static_cast<long>(SHDeleteKeyA(root, path));
 }
 
-// Full path of a file as the system spells it, for comparing two names of one file.
-void LongPathOf(const char* path, char* out, DWORD size) {
-  DWORD n = GetLongPathNameA(path, out, size);
-  if (n == 0 || n >= size) lstrcpynA(out, path, static_cast<int>(size));
-}
-
 // True when the remove command of the setup program's entry starts this very program.
 bool EntryIsOurs(const char* command) {
-  // Paths in UTF-8, the process code page: up to three bytes a character.
   char named[kPathBytes + 2];
   lstrcpynA(named, command, sizeof named);
   PathUnquoteSpacesA(named);
-  char self[kPathBytes] = "";
-  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-  if (n == 0 || n >= sizeof self) return false;
-  char a[kPathBytes], b[kPathBytes];
-  LongPathOf(named, a, sizeof a);
-  LongPathOf(self, b, sizeof b);
-  // Compared in UTF-16: the A comparison reads bytes in the locale's code page, not UTF-8.
-  return lstrcmpiW(ProcToWide(a, strlen(a)).c_str(), ProcToWide(b, strlen(b)).c_str()) == 0;
+  std::string self = OwnPath();
+  return !self.empty() && SamePath(named, self);
 }
 
-// Reads the remove command of the setup program's entry; empty when there is none.
-void ReadEntryCommand(char* command, short size) {
-  command[0] = '\0';
-  SetCurrentHKEY(kHkeyLocalMachine);
-  if (_SetCurrentSubKey(kProgramsEntryKey, -1, -1, 0) != kRegOk) return;
-  if (GetRegValueSize("UninstallString") <= size)
-    _GetRegValueText("UninstallString", command, size, nullptr);
+// Reads the default or a named text value of a key below root; empty when there is none.
+std::string ReadText(short root, const char* key, const char* name) {
+  char text[kPathBytes + 64] = "";
+  SetCurrentHKEY(root);
+  if (_SetCurrentSubKey(key, -1, -1, 0) != kRegOk) return "";
+  if (GetRegValueSize(name) <= static_cast<short>(sizeof text))
+    _GetRegValueText(name, text, static_cast<short>(sizeof text), nullptr);
   _CloseCurrentKey(0);
+  return text;
 }
+
+const char* RootName(short root) {
+  return root == kHkeyLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
+
+HKEY RootKey(short root) { return root == kHkeyLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+// True when the setup program's entry below root is this very program's.
+bool ProgramsEntryIsOurs(short root) {
+  std::string command = ReadText(root, kProgramsEntryKey, "UninstallString");
+  return !command.empty() && EntryIsOurs(command.c_str());
+}
+
+// The program a shell command starts: its first argument, without quotes.
+std::string CommandProgram(const std::string& command) {
+  if (!command.empty() && command[0] == '"') return command.substr(1, command.find('"', 1) - 1);
+  return command.substr(0, command.find(' '));
+}
+
+// Deletes a key tree of the setup program's; 1 when deleted, 0 (with a message) when it stays.
+int DeleteSetupKey(short root, const std::string& path, const char* what) {
+  long code = DeleteKeyTree(RootKey(root), path.c_str());
+  if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND) return code == ERROR_SUCCESS;
+  ReportSysErrorCode(static_cast<unsigned long>(code), "Could not remove %s %s (\"%s\\%s\"). Please delete "
+                     "this entry manually with RegEdit", kProduct, what, RootName(root), path.c_str());
+  return 0;
+}
+
+const short kSetupRoots[] = {kHkeyLocalMachine, kHkeyCurrentUser};
 
 }  // namespace
 
@@ -243,22 +289,20 @@ void RemoveShortcuts(char* buffer) {
   FreeLibrary(library);
 }
 
-int RemoveExecutable(char* buffer) {
+int RemoveExecutable(char* buffer, FILE* out) {
   buffer[0] = '\0';
-  TDirSource source = CheckProgramDir(ReadProgramDir(buffer), buffer);
-  if (source != dirRead && source != dirMissing) {
-    ReportUnusableDir(source, buffer);
-    // A directory that was read is named in the closing text even when it cannot be used whole.
-    if (source == dirTooLong && buffer[0]) {
-      if (EndsWithBackslash(buffer)) buffer[strlen(buffer) - 1] = '\0';
-    } else {
-      strcpy(buffer, kUnknownDir);
-    }
+  TDirSource source = ReadProgramDir(buffer);
+  std::string own = OwnFolder();
+  NoteStoredDir(source, buffer, own, out);
+  strcpy(buffer, kUnknownDir);
+  if (own.empty()) {
+    ReportError("The folder of this program (%s.exe) cannot be told, so the %s executable has not been "
+                "deleted. Please delete it manually", kUninstName, kProduct);
     return 0;
   }
-  AppendExeName(buffer);
-  int deleted = DeleteProgramFile(buffer);
-  KeepDirectory(buffer, source == dirRead);
+  std::string exe = own + (own.back() == '\\' ? "" : "\\") + kExeName;
+  int deleted = DeleteProgramFile(exe);
+  if (own.size() < static_cast<size_t>(kUninstPathSize)) strcpy(buffer, own.c_str());
   return deleted;
 }
 
@@ -278,15 +322,27 @@ int RemoveSettingsKey() {
 }
 
 int RemoveProgramsEntry() {
-  char command[kPathBytes + 3];
-  ReadEntryCommand(command, static_cast<short>(sizeof command));
-  if (!command[0] || !EntryIsOurs(command)) return 0;
-  long code = DeleteKeyTree(HKEY_LOCAL_MACHINE, kProgramsEntryKey);
-  if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND) return code == ERROR_SUCCESS;
-  ReportSysErrorCode(static_cast<unsigned long>(code), "Could not remove %s from the list of installed "
-                     "programs (\"HKEY_LOCAL_MACHINE\\%s\"). Please delete this entry manually with RegEdit",
-                     kProduct, kProgramsEntryKey);
-  return 0;
+  int removed = 0;
+  for (short root : kSetupRoots)
+    if (ProgramsEntryIsOurs(root))
+      removed |= DeleteSetupKey(root, kProgramsEntryKey, "from the list of installed programs");
+  return removed;
+}
+
+int RemoveContextMenu() {
+  std::string own = OwnFolder();
+  if (own.empty()) return 0;
+  std::string exe = own + (own.back() == '\\' ? "" : "\\") + kExeName;
+  int removed = 0;
+  for (short root : kSetupRoots) {
+    for (const char* kind : kContextMenuClasses) {
+      std::string key = std::string("Software\\Classes\\") + kind + "\\shell\\" + kProduct;
+      std::string program = CommandProgram(ReadText(root, (key + "\\command").c_str(), ""));
+      if (!program.empty() && SamePath(program, exe))
+        removed += DeleteSetupKey(root, key, "from the context menu");
+    }
+  }
+  return removed;
 }
 
 int RunUninstall(FILE* in, FILE* out) {
@@ -295,11 +351,13 @@ int RunUninstall(FILE* in, FILE* out) {
     return 1;
   }
   UninstWinVersion = WindowsVersionCode();
+  UninstPerUser = ProgramsEntryIsOurs(kHkeyCurrentUser);
   char buffer[kUninstPathSize] = "";
   RemoveShortcuts(buffer);
-  RemoveExecutable(buffer);
+  RemoveExecutable(buffer, out);
   int removed = RemoveSettingsKey();
   RemoveProgramsEntry();
+  RemoveContextMenu();
   fprintf(out, "This program was not able to delete the %s directory:\n(%s)%s\nPlease delete the %s "
           "directory/files manually", kProduct, buffer,
           removed == 1 ? "\nHowever the Registry entries have been removed" : "", kProduct);
@@ -311,3 +369,4 @@ int RunUninstall(FILE* in, FILE* out) {
 
 void UninstFolderLookupForTests(TFolderPathFn lookup) { g_folderLookup = lookup; }
 void UninstSystemFolderForTests(const char* dir) { g_systemDir = dir; }
+void UninstOwnFolderForTests(const char* dir) { g_ownFolder = dir; }

@@ -14,24 +14,37 @@ constexpr int kUninstPathSize = 260;  // the path buffer the steps share, termin
 // The main program's window, as the uninstaller recognises it.
 extern const char kMainWindowClass[];
 extern const char kMainWindowTitle[];
-// HKLM key of the setup program's entry in the list of installed programs.
+// Key of the setup program's entry in the list of installed programs (HKLM for an install for
+// all users, HKCU for one for the current user only).
 extern const char kProgramsEntryKey[];
+// The kinds of item whose context menu the setup program extends, below Software\Classes.
+extern const char* const kContextMenuClasses[3];
 
 // Windows version code (ProcUtil.h) of this run; 3 and above are the NT family.
 extern int UninstWinVersion;
+// True when this copy was installed for the current user only: its shortcuts are then the
+// user's own, also on the NT family.
+extern bool UninstPerUser;
 
 bool MainProgramRunning();
 // Deletes "Vextrace.lnk" from the desktop, the programs folder (the all-users ones on the NT
-// family) and the user's Quick Launch folder. Uses buffer (kUninstPathSize bytes) for the paths.
+// family, unless UninstPerUser) and the user's Quick Launch folder. Uses buffer
+// (kUninstPathSize bytes) for the paths.
 void RemoveShortcuts(char* buffer);
-// Deletes Vextrace.exe from the directory stored as "VXExeDir". 1 when it was deleted, else 0.
-// Leaves in buffer the directory without a trailing backslash, or "<Unknown directory>".
-int RemoveExecutable(char* buffer);
+// Deletes the Vextrace.exe of this program's own folder, never another copy's: the folder stored
+// as "VXExeDir" is only compared with it, and when it names anything else (another copy, a
+// relative path, one with ".."), a line on `out` says that nothing was deleted there.
+// 1 when the program file was deleted, else 0. Leaves in buffer this program's folder without a
+// trailing backslash, or "<Unknown directory>".
+int RemoveExecutable(char* buffer, FILE* out);
 // Deletes HKCU\Software\Marrowfen\Vextrace with all it holds. 1 when it was deleted, else 0.
 int RemoveSettingsKey();
-// Deletes the setup program's entry when its remove command is this very program. 1 when it was
-// deleted, else 0 (also when there is none, or it belongs to another copy).
+// Deletes the setup program's entry (HKLM or HKCU) whose remove command is this very program.
+// 1 when one was deleted, else 0 (also when there is none, or it belongs to another copy).
 int RemoveProgramsEntry();
+// Deletes the "Search with Vextrace" context-menu entries (Software\Classes of HKLM and HKCU)
+// whose command starts the Vextrace.exe of this program's own folder. Returns how many went.
+int RemoveContextMenu();
 
 // The whole run: the steps, the closing text on `out`, then one character from `in`.
 // Returns the exit code: 1 when the main program was running and nothing was done, else 0.
@@ -46,3 +59,5 @@ using TFolderPathFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
 void UninstFolderLookupForTests(TFolderPathFn lookup);
 // Loads system DLLs from `dir` instead of the system folder (null: the system folder).
 void UninstSystemFolderForTests(const char* dir);
+// Takes `dir` (no trailing backslash) for this program's own folder (null: the real one).
+void UninstOwnFolderForTests(const char* dir);

@@ -29,9 +29,10 @@ window() {  # the setup window once it is shown
 shot() { sleep 1.5; import -window root "$out/$1.png"; echo "$out/$1.png"; }
 w=$(window)
 shot 1-welcome
-xdotool key --window "$w" Return; shot 2-folder
-xdotool key --window "$w" Return; sleep 3; shot 3-installed
-xdotool key --window "$w" Return; shot 4-finish
+xdotool key --window "$w" Return; shot 2-install-mode
+xdotool key --window "$w" Return; shot 3-folder
+xdotool key --window "$w" Return; sleep 3; shot 4-installed
+xdotool key --window "$w" Return; shot 5-finish
 xdotool key --window "$w" Return
 wait $setup_pid || true
 

@@ -190,17 +190,40 @@ void Forget(const TShortcutPlaces& p) {
   if (!p.madeQuickLaunch.empty()) RemoveDirectoryA(p.madeQuickLaunch.c_str());
 }
 
+// ---- the context menu ----
+
+struct TMenuEntry {
+  const char* kind;         // below Software\Classes
+  const char* placeholder;  // what the shell replaces with the item's path
+};
+const TMenuEntry kMenuEntries[] = {{"Directory", "%1"}, {"Directory\\Background", "%V"}, {"*", "%1"}};
+
+std::string MenuKey(const TMenuEntry& e) { return std::string("Software\\Classes\\") + e.kind + "\\shell\\Vextrace"; }
+
+void ExpectNoMenuEntries(HKEY root) {
+  for (const TMenuEntry& e : kMenuEntries) EXPECT_FALSE(uxt::KeyExists(root, MenuKey(e).c_str())) << e.kind;
+}
+
+void ForgetMenuEntries() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+    for (const TMenuEntry& e : kMenuEntries) uxt::DeleteTree(root, MenuKey(e).c_str());
+}
+
 class UninstallE2E : public testing::Test {
  protected:
   void SetUp() override {
     uxt::DeleteTree(HKEY_CURRENT_USER, uxt::kProductKey);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kEntryKey);
+    uxt::DeleteTree(HKEY_CURRENT_USER, kEntryKey);
+    ForgetMenuEntries();
     places_ = Places();
   }
   void TearDown() override {
     Forget(places_);
+    ForgetMenuEntries();
     uxt::DeleteTree(HKEY_CURRENT_USER, uxt::kProductKey);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kEntryKey);
+    uxt::DeleteTree(HKEY_CURRENT_USER, kEntryKey);
     uxt::DeleteTree(HKEY_CURRENT_USER, kLoadOrderKey);
   }
   void ExpectLinks(bool present) {
@@ -237,8 +260,8 @@ TEST_F(UninstallE2E, UninstallerRemovesShortcutsProgramAndKeyThenWaitsForEnter) 
   EXPECT_TRUE(uxt::FileExists(uninst));
 
   TConsoleRun second = RunConsole(uninst, "", app, "\n");
-  EXPECT_EQ(Titled({CannotFind("Vextrace.exe"), kAlreadyGone}), second.boxes);
-  EXPECT_EQ(Final("<Unknown directory>", false), second.out);
+  EXPECT_EQ(Titled({CannotFind(exe), kAlreadyGone}), second.boxes);
+  EXPECT_EQ(Final(app, false), second.out);
 }
 
 // ---- the setup program ----
@@ -286,11 +309,12 @@ TLink ReadLink(const std::string& path) {
 // The installed program, started as a shortcut would, from another current directory.
 class TInstalledProgram {
  public:
-  bool Start(const std::string& exe, const std::string& cwd) {
+  bool Start(const std::string& exe, const std::string& cwd) { return StartCommand("\"" + exe + "\"", cwd); }
+  // Starts a whole command line, as the shell runs the command of a context-menu entry.
+  bool StartCommand(std::string cmd, const std::string& cwd) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    std::string cmd = "\"" + exe + "\"";
-    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi_))
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi_))
       return false;
     for (int i = 0; i < 1000 && !main_; ++i) {
       if (HWND box = FindBox(pi_.dwProcessId)) boxes.push_back(AnswerBox(box));
@@ -332,6 +356,23 @@ class TInstalledProgram {
   HWND main_ = nullptr;
 };
 
+// The entries hold the right texts below root, and each command, with a path put in for its
+// placeholder, starts the program.
+void ExpectMenuEntries(HKEY root, const std::string& dir, const std::string& item) {
+  for (const TMenuEntry& e : kMenuEntries) {
+    SCOPED_TRACE(e.kind);
+    std::string key = MenuKey(e);
+    EXPECT_EQ("Search with Vextrace", uxt::Text(root, key.c_str(), ""));
+    std::string command = uxt::Text(root, (key + "\\command").c_str(), "");
+    EXPECT_EQ("\"" + dir + "\\Vextrace.exe\" \"" + e.placeholder + "\"", command);
+    size_t at = command.find(e.placeholder);
+    ASSERT_NE(std::string::npos, at);
+    TInstalledProgram program;
+    EXPECT_TRUE(program.StartCommand(command.replace(at, 2, item), item));
+    EXPECT_TRUE(program.Close());
+  }
+}
+
 TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
   if (!uxt::FileExists(SetupExe())) GTEST_SKIP() << "no setup program in this build (makensis missing)";
   CoInitialize(nullptr);
@@ -355,6 +396,9 @@ TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
   EXPECT_EQ(VX_VERSION, uxt::Text(HKEY_LOCAL_MACHINE, kEntryKey, "DisplayVersion"));
   EXPECT_EQ("\"" + dir + "\\VXUninst.exe\"", uxt::Text(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString"));
   EXPECT_EQ(dir, uxt::Text(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir"));
+  EXPECT_FALSE(uxt::KeyExists(HKEY_CURRENT_USER, kEntryKey));
+  ExpectMenuEntries(HKEY_LOCAL_MACHINE, dir, tree.Path());
+  ExpectNoMenuEntries(HKEY_CURRENT_USER);
 
   TempDir elsewhere("cwd");
   {
@@ -383,13 +427,54 @@ TEST_F(UninstallE2E, SetupInstallsProgramRunsAndUninstallerTakesItAway) {
   EXPECT_FALSE(uxt::FileExists(dir + "\\Vextrace.exe"));
   EXPECT_FALSE(uxt::KeyExists(HKEY_CURRENT_USER, uxt::kProductKey));
   EXPECT_FALSE(uxt::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  ExpectNoMenuEntries(HKEY_LOCAL_MACHINE);
   // What is left is the folder the closing text names.
   EXPECT_TRUE(uxt::FileExists(dir + "\\VXUninst.exe"));
 
   TConsoleRun second = RunConsole(dir + "\\VXUninst.exe", "", dir, "\n");
-  EXPECT_EQ(Titled({CannotFind("Vextrace.exe"), kAlreadyGone}), second.boxes);
-  EXPECT_EQ(Final("<Unknown directory>", false), second.out);
+  EXPECT_EQ(Titled({CannotFind(dir + "\\Vextrace.exe"), kAlreadyGone}), second.boxes);
+  EXPECT_EQ(Final(dir, false), second.out);
   CoUninitialize();
+}
+
+// An installed copy and a portable copy that was started once (and so stored its own folder as
+// "VXExeDir"): the installed uninstaller removes the installed program and leaves the portable
+// one. A relative stored folder that leads to some other file deletes nothing there either.
+TEST_F(UninstallE2E, UninstallerRemovesOnlyItsOwnCopy) {
+  if (!uxt::FileExists(StageDir() + "\\Vextrace.exe")) GTEST_SKIP() << "no release folder in this build";
+  TempDir tree("copies");
+  std::string app = tree.Dir("Prog Files\\Vextrace");
+  std::string uninst = app + "\\VXUninst.exe";
+  ASSERT_TRUE(CopyFileA((BuildRoot() + "\\bin\\VXUninst.exe").c_str(), uninst.c_str(), FALSE));
+  std::string exe = tree.Write("Prog Files\\Vextrace\\Vextrace.exe", "MZ");
+  std::string portable = tree.Dir("portable");
+  for (const std::string& f : FilesIn(StageDir()))
+    ASSERT_TRUE(CopyFileA((StageDir() + "\\" + f).c_str(), (portable + "\\" + f).c_str(), FALSE)) << f;
+  uxt::SetText(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir", app);
+  {
+    TInstalledProgram program;
+    ASSERT_TRUE(program.Start(portable + "\\Vextrace.exe", tree.Path()));
+    EXPECT_TRUE(program.Close());
+  }
+  ASSERT_EQ(portable, uxt::Text(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir"));
+
+  TConsoleRun run = RunConsole(uninst, "", app, "\n");
+  EXPECT_EQ(std::vector<std::string>{}, run.boxes);
+  EXPECT_EQ("The Vextrace folder stored in the Registry (" + portable + ") is not the folder of this program, "
+            "so the copy there has been left as it is.\n" + Final(app, true), run.out);
+  EXPECT_FALSE(uxt::FileExists(exe));
+  for (const std::string& f : FilesIn(StageDir())) EXPECT_TRUE(uxt::FileExists(portable + "\\" + f)) << f;
+
+  std::string victim = tree.Write("pk\\victim\\Vextrace.exe", "keep");
+  std::string cwd = tree.Dir("a\\b");
+  tree.Write("Prog Files\\Vextrace\\Vextrace.exe", "MZ");
+  uxt::SetText(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir", "..\\..\\pk\\victim");
+  TConsoleRun relative = RunConsole(uninst, "", cwd, "\n");
+  EXPECT_EQ(std::vector<std::string>{}, relative.boxes);
+  EXPECT_EQ("The Vextrace folder stored in the Registry (..\\..\\pk\\victim) is not a full path, so nothing "
+            "has been deleted there.\n" + Final(app, true), relative.out);
+  EXPECT_TRUE(uxt::FileExists(victim));
+  EXPECT_FALSE(uxt::FileExists(exe));
 }
 
 }  // namespace
@@ -441,6 +526,103 @@ TEST_F(UninstallE2E, UpgradeInstallKeepsTheChosenEditor) {
   FreeLibrary(m);
   TConsoleRun gone = RunConsole(dir + "\\VXUninst.exe", "", dir, "\n");
   EXPECT_EQ(0u, gone.code);
+}
+
+}  // namespace
+
+namespace {
+
+DWORD Dword(HKEY root, const char* key, const char* name) {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueA(root, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) return 0;
+  return value;
+}
+
+// /CurrentUser without /D=: the program goes below the user's own programs folder; shortcuts,
+// context menu and the entry in the list of installed programs are the user's, and the
+// uninstaller of that copy takes them all away again.
+TEST_F(UninstallE2E, PerUserInstallIsTheUsersOwnAndGoesAgain) {
+  if (!uxt::FileExists(SetupExe())) GTEST_SKIP() << "no setup program in this build (makensis missing)";
+  CoInitialize(nullptr);
+  const std::string dir = uxt::Folder(CSIDL_LOCAL_APPDATA) + "\\Programs\\Vextrace";
+  const std::vector<std::string> links = {uxt::Folder(CSIDL_DESKTOPDIRECTORY) + "\\Vextrace.lnk",
+                                          uxt::Folder(CSIDL_PROGRAMS) + "\\Vextrace.lnk"};
+  uxt::RemoveTree(dir);
+  TempDir tree("peruser");
+  TConsoleRun setup = RunConsole(SetupExe(), "/S /CurrentUser", tree.Path(), "");
+  ASSERT_TRUE(setup.finished);
+  ASSERT_EQ(0u, setup.code);
+  EXPECT_EQ(std::vector<std::string>{}, setup.boxes);
+
+  EXPECT_TRUE(uxt::FileExists(dir + "\\Vextrace.exe"));
+  for (const std::string& l : links) EXPECT_EQ(dir + "\\Vextrace.exe", ReadLink(l).target) << l;
+  EXPECT_FALSE(uxt::FileExists(places_.links[0]));  // nothing on the all-users desktop
+  EXPECT_FALSE(uxt::FileExists(places_.links[1]));
+  EXPECT_EQ("\"" + dir + "\\VXUninst.exe\"", uxt::Text(HKEY_CURRENT_USER, kEntryKey, "UninstallString"));
+  EXPECT_EQ(dir, uxt::Text(HKEY_CURRENT_USER, kEntryKey, "InstallLocation"));
+  EXPECT_FALSE(uxt::KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+  ExpectMenuEntries(HKEY_CURRENT_USER, dir, tree.Path());
+  ExpectNoMenuEntries(HKEY_LOCAL_MACHINE);
+
+  TConsoleRun gone = RunConsole(dir + "\\VXUninst.exe", "", dir, "\n");
+  EXPECT_EQ(0u, gone.code);
+  EXPECT_EQ(std::vector<std::string>{}, gone.boxes);
+  EXPECT_EQ(Final(dir, true), gone.out);
+  for (const std::string& l : links) EXPECT_FALSE(uxt::FileExists(l)) << l;
+  EXPECT_FALSE(uxt::KeyExists(HKEY_CURRENT_USER, kEntryKey));
+  ExpectNoMenuEntries(HKEY_CURRENT_USER);
+  EXPECT_FALSE(uxt::FileExists(dir + "\\Vextrace.exe"));
+  for (const std::string& l : links) DeleteFileA(l.c_str());
+  uxt::RemoveTree(dir);
+  CoUninitialize();
+}
+
+// Installed into another folder than the one of the installed copy, the program moves: the
+// setup's files leave the old folder (which goes when nothing else is left in it), settings
+// and the chosen editor stay.
+TEST_F(UninstallE2E, InstallIntoAnotherFolderMovesTheProgram) {
+  if (!uxt::FileExists(SetupExe())) GTEST_SKIP() << "no setup program in this build (makensis missing)";
+  CoInitialize(nullptr);
+  TempDir tree("move");
+  const std::string first = tree.Sub("First Place\\Vextrace"), second = tree.Sub("Second Place\\Vextrace"),
+                    third = tree.Sub("Third Place\\Vextrace");
+  TConsoleRun setup = RunConsole(SetupExe(), "/S /D=" + first, tree.Path(), "");
+  ASSERT_TRUE(setup.finished);
+  ASSERT_EQ(0u, setup.code);
+  const std::string textpad = Bytes(StageDir() + "\\VXTxtPad.dll");
+  uxt::SetDword(HKEY_CURRENT_USER, uxt::kProductKey, "Default Text Editor", 6);
+  ASSERT_TRUE(DeleteFileA((first + "\\VXEditor.dll").c_str()));
+  ASSERT_TRUE(MoveFileA((first + "\\VXTxtPad.dll").c_str(), (first + "\\VXEditor.dll").c_str()));
+  const std::string mine = tree.Write("First Place\\Vextrace\\notes.txt", "mine");
+  const std::vector<std::string> installed = FilesIn(first);
+
+  struct Step {
+    std::string from, to;
+    bool fromLeft;  // a file of the user's keeps the old folder
+  };
+  for (const Step& s : {Step{first, second, true}, Step{second, third, false}}) {
+    SCOPED_TRACE(s.to);
+    TConsoleRun move = RunConsole(SetupExe(), "/S /D=" + s.to, tree.Path(), "");
+    ASSERT_TRUE(move.finished);
+    ASSERT_EQ(0u, move.code);
+    EXPECT_EQ(std::vector<std::string>{}, move.boxes);
+    EXPECT_EQ(s.fromLeft ? std::vector<std::string>{"notes.txt"} : std::vector<std::string>{}, FilesIn(s.from));
+    EXPECT_EQ(s.fromLeft, uxt::DirExists(s.from));
+    for (const std::string& f : installed) {
+      if (f != "notes.txt") {
+        EXPECT_TRUE(uxt::FileExists(s.to + "\\" + f)) << f;
+      }
+    }
+    EXPECT_EQ(textpad, Bytes(s.to + "\\VXEditor.dll"));
+    EXPECT_EQ(6u, Dword(HKEY_CURRENT_USER, uxt::kProductKey, "Default Text Editor"));
+    EXPECT_EQ(s.to, uxt::Text(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir"));
+    EXPECT_EQ(s.to, uxt::Text(HKEY_LOCAL_MACHINE, kEntryKey, "InstallLocation"));
+    for (const std::string& l : places_.links) EXPECT_EQ(s.to + "\\Vextrace.exe", ReadLink(l).target) << l;
+  }
+  EXPECT_EQ("mine", Bytes(mine));
+  TConsoleRun gone = RunConsole(third + "\\VXUninst.exe", "", third, "\n");
+  EXPECT_EQ(0u, gone.code);
+  CoUninitialize();
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ class UninstTest : public testing::Test {
     SetCurrentDirectoryA(savedCwd_);
     UninstFolderLookupForTests(nullptr);
     UninstSystemFolderForTests(nullptr);
+    UninstOwnFolderForTests(nullptr);
     g_folders.clear();
     uxt::DeleteTree(HKEY_CURRENT_USER, uxt::kProductKey);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kProgramsEntryKey);
@@ -85,8 +86,11 @@ TEST_F(UninstTest, ShortcutsGoFromTheFoldersOfTheRunningSystemFamily) {
     int version;
     bool quickLaunchFolder;
     std::vector<int> gone, kept;  // CSIDL folders; CSIDL_APPDATA stands for Quick Launch
+    bool perUser = false;
   };
   const Case cases[] = {
+      {kWinOther, true, {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS, CSIDL_APPDATA},
+       {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}, true},
       {kWinXP, true, {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_APPDATA},
        {CSIDL_DESKTOPDIRECTORY, CSIDL_PROGRAMS}},
       {kWinOther, true, {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS, CSIDL_APPDATA},
@@ -97,16 +101,18 @@ TEST_F(UninstTest, ShortcutsGoFromTheFoldersOfTheRunningSystemFamily) {
        {CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.version);
+    SCOPED_TRACE(c.version + (c.perUser ? 100 : 0));
     MakeFolders();
     for (auto& f : g_folders) tree_.Write(f.first == CSIDL_APPDATA && c.quickLaunchFolder
                                               ? "f" + std::to_string(f.first) + "\\" + kQuickLaunch + "\\" + kLink
                                               : "f" + std::to_string(f.first) + "\\" + kLink);
     std::string other = tree_.Write("f" + std::to_string(CSIDL_COMMON_PROGRAMS) + "\\Vextrace.lnk.txt");
     UninstWinVersion = c.version;
+    UninstPerUser = c.perUser;
     MsgBoxRecorder rec;
     char buffer[kUninstPathSize] = "";
     RemoveShortcuts(buffer);
+    UninstPerUser = false;
     EXPECT_TRUE(rec.boxes.empty());
     auto link = [&](int csidl) {
       return csidl == CSIDL_APPDATA && c.quickLaunchFolder ? LinkIn(csidl, kQuickLaunch) : LinkIn(csidl);
@@ -274,69 +280,109 @@ std::string Cannot(const std::string& path) {
   return "Cannot find the Vextrace executable (" + path + "). Please put this program (VXUninst.exe) into "
          "the Vextrace directory and run it again";
 }
-const char kTooLong[] = "The Vextrace directory stored in the Registry (value \"VXExeDir\") is too long: the path "
-                        "of the Vextrace executable must fit in 259 characters. The executable has not been "
-                        "deleted. Please delete it manually";
-std::string NotDir(const std::string& path) {
-  return "The Vextrace directory stored in the Registry (" + path + ") is not a directory, so the Vextrace "
-         "executable has not been deleted. Please delete it manually";
+std::string NotFull(const std::string& dir) {
+  return "The Vextrace folder stored in the Registry (" + dir + ") is not a full path, so nothing has been "
+         "deleted there.\n";
 }
-const char kUnreadable[] = "The Vextrace directory could not be read from the Registry (value \"VXExeDir\"), so "
-                           "the Vextrace executable has not been deleted. Please delete it manually";
+std::string DotDot(const std::string& dir) {
+  return "The Vextrace folder stored in the Registry (" + dir + ") contains \"..\", so nothing has been "
+         "deleted there.\n";
+}
+std::string NotOurs(const std::string& dir) {
+  return "The Vextrace folder stored in the Registry (" + dir + ") is not the folder of this program, so the "
+         "copy there has been left as it is.\n";
+}
+const char kUnreadable[] = "The Vextrace folder could not be read from the Registry (value \"VXExeDir\"); only "
+                           "the copy in this program's own folder has been looked at.\n";
 
-TEST_F(UninstTest, ExecutableIsDeletedFromTheStoredDirectoryOnly) {
+std::string ReadAll(FILE* f) {
+  std::string s;
+  rewind(f);
+  int ch;
+  while ((ch = fgetc(f)) != EOF) s += static_cast<char>(ch);
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Slashed(std::string s) {
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+// Only the copy beside the uninstaller goes; "VXExeDir" naming any other folder (a portable copy
+// started once, a relative path, one with "..") deletes nothing there and says so.
+TEST_F(UninstTest, ExecutableIsDeletedFromThisProgramsOwnFolderOnly) {
   std::string app = tree_.Dir("Prog Files\\Vextrace");
-  // 247 characters: the directory fits the buffer, its program file does not.
-  std::string deep = tree_.Dir(std::string(246 - tree_.Path().size(), 'd'));
-  std::string file = tree_.Write("plain.txt");
+  std::string portable = tree_.Dir("portable");
+  std::string victim = tree_.Dir("pk\\victim");
+  std::string deep = tree_.Dir("a\\b");  // ..\..\pk\victim from here is the victim
+  UninstOwnFolderForTests(app.c_str());
   enum Store { none, text, dword };
   struct Case {
     const char* name;
     Store store;
     std::string value;
-    bool exeInApp, exeInCwd;
+    bool ownExe;
     int result;
-    std::string buffer;
     std::vector<std::string> boxes;  // the error boxes titled "Vextrace"
-    bool appExeLeft, cwdExeLeft;
+    std::string note;  // what the console says about the stored folder
     long openFails = 0;  // the system's answer to opening the product key, when forced
   };
+  const std::string appExe = app + "\\Vextrace.exe";
   const Case cases[] = {
-      {"stored dir", text, app, true, true, 1, app, {}, false, true},
-      {"trailing backslash", text, app + "\\", true, false, 1, app, {}, false, false},
-      {"no program there", text, app, false, true, 0, app, {Cannot(app + "\\Vextrace.exe")}, false, true},
-      {"no value: current dir", none, "", false, true, 1, kUnknown, {}, false, false},
-      {"no value, nothing here", none, "", false, false, 0, kUnknown, {Cannot("Vextrace.exe")}, false, false},
-      {"value too long for the buffer", text, std::string(300, 'x'), true, true, 0, kUnknown, {kTooLong}, true, true},
-      {"path too long for the buffer", text, deep, false, true, 0, deep, {kTooLong}, false, true},
-      {"a file, not a dir", text, file, true, true, 0, kUnknown, {NotDir(file)}, true, true},
-      {"dir gone", text, tree_.Sub("gone"), true, true, 0, kUnknown, {NotDir(tree_.Sub("gone"))}, true, true},
-      {"wrong value type", dword, "", true, true, 0, kUnknown, {kUnreadable}, true, true},
-      {"key closed to us", text, app, true, true, 0, kUnknown, {kUnreadable}, true, true, ERROR_ACCESS_DENIED},
+      {"stored is ours", text, app, true, 1, {}, ""},
+      {"trailing backslash", text, app + "\\", true, 1, {}, ""},
+      {"other case and slashes", text, Slashed(Upper(app)), true, 1, {}, ""},
+      {"no value", none, "", true, 1, {}, ""},
+      {"no program here", text, app, false, 0, {Cannot(appExe)}, ""},
+      {"portable copy started once", text, portable, true, 1, {}, NotOurs(portable)},
+      {"folder gone", text, tree_.Sub("gone"), true, 1, {}, NotOurs(tree_.Sub("gone"))},
+      {"relative with ..", text, "..\\..\\pk\\victim", true, 1, {}, NotFull("..\\..\\pk\\victim")},
+      {"relative", text, "victim", true, 1, {}, NotFull("victim")},
+      {"drive-relative", text, app.substr(0, 2) + "victim", true, 1, {}, NotFull(app.substr(0, 2) + "victim")},
+      {"full with .. to another", text, app + "\\..\\..\\pk\\victim", true, 1, {},
+       DotDot(app + "\\..\\..\\pk\\victim")},
+      {"full with .. to ours", text, app + "\\..\\Vextrace", true, 1, {}, DotDot(app + "\\..\\Vextrace")},
+      {"value too long", text, std::string(300, 'x'), true, 1, {}, kUnreadable},
+      {"wrong value type", dword, "", true, 1, {}, kUnreadable},
+      {"key closed to us", text, app, true, 1, {}, kUnreadable, ERROR_ACCESS_DENIED},
   };
+  TempDir io("io");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uxt::DeleteTree(HKEY_CURRENT_USER, uxt::kProductKey);
     if (c.store == text) uxt::SetText(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir", c.value);
     if (c.store == dword) uxt::SetDword(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir", 7);
-    std::string appExe = app + "\\Vextrace.exe", cwdExe = cwd_.Sub("Vextrace.exe");
     DeleteFileA(appExe.c_str());
-    DeleteFileA(cwdExe.c_str());
-    if (c.exeInApp) tree_.Write("Prog Files\\Vextrace\\Vextrace.exe");
-    if (c.exeInCwd) cwd_.Write("Vextrace.exe");
+    if (c.ownExe) tree_.Write("Prog Files\\Vextrace\\Vextrace.exe");
+    std::vector<std::string> others = {portable + "\\Vextrace.exe", victim + "\\Vextrace.exe",
+                                       deep + "\\victim\\Vextrace.exe", deep + "\\Vextrace.exe"};
+    for (const std::string& o : others) {
+      uxt::MakeDirs(o.substr(0, o.rfind('\\')));
+      if (FILE* f = fopen(o.c_str(), "wb")) fclose(f);
+    }
+    SetCurrentDirectoryA(deep.c_str());
 
     MsgBoxRecorder rec;
+    FILE* out = fopen(io.Sub("out.txt").c_str(), "w+b");
     RegFailApiForTests(kRegApiOpen, c.openFails);
     char buffer[kUninstPathSize] = "";
-    EXPECT_EQ(c.result, RemoveExecutable(buffer));
+    EXPECT_EQ(c.result, RemoveExecutable(buffer, out));
     RegFailApiForTests(kRegApiOpen, 0);
-    EXPECT_EQ(c.buffer, buffer);
-    std::vector<std::string> ours;
+    EXPECT_EQ(c.note, ReadAll(out));
+    fclose(out);
+    EXPECT_EQ(app, buffer);
+    std::vector<std::string> ours;  // the registry module's own diagnostics have another title
     for (const RecordedBox& b : rec.boxes)
       if (b.title == "Vextrace") ours.push_back(b.text);
     EXPECT_EQ(c.boxes, ours);
-    EXPECT_EQ(c.appExeLeft, uxt::FileExists(appExe));
-    EXPECT_EQ(c.cwdExeLeft, uxt::FileExists(cwdExe));
+    EXPECT_FALSE(uxt::FileExists(appExe));
+    for (const std::string& o : others) EXPECT_TRUE(uxt::FileExists(o)) << o;
     EXPECT_EQ(nullptr, RegCurrentKeyHandleForTests());
   }
 }
@@ -346,9 +392,10 @@ TEST_F(UninstTest, ExecutableThatCannotBeDeletedIsReported) {
   std::string exe = tree_.Write("app\\Vextrace.exe");
   SetFileAttributesA(exe.c_str(), FILE_ATTRIBUTE_READONLY);
   uxt::SetText(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir", app);
+  UninstOwnFolderForTests(app.c_str());
   MsgBoxRecorder rec;
   char buffer[kUninstPathSize] = "";
-  EXPECT_EQ(0, RemoveExecutable(buffer));
+  EXPECT_EQ(0, RemoveExecutable(buffer, stdout));
   EXPECT_EQ(app, buffer);
   EXPECT_EQ(std::vector<std::string>{"Could not delete the Vextrace executable. Please delete it manually" +
                                      uxt::Problem(ERROR_ACCESS_DENIED)},
@@ -395,38 +442,75 @@ TEST_F(UninstTest, SettingsKeyGoesWithEverythingBelowIt) {
 TEST_F(UninstTest, ProgramsEntryGoesOnlyWhenItNamesThisProgram) {
   char self[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string quoted = "\"" + std::string(self) + "\"", other = "\"C:\\Elsewhere\\VXUninst.exe\"";
   struct Case {
     const char* name;
-    std::string command;  // empty: no entry
+    std::string machine, user;  // the commands of the two entries; empty: no entry
     int result;
-    bool left;
+    bool machineLeft, userLeft;
   };
   const Case cases[] = {
-      {"quoted, ours", "\"" + std::string(self) + "\"", 1, false},
-      {"bare, ours", self, 1, false},
-      {"another copy", "\"C:\\Elsewhere\\VXUninst.exe\"", 0, true},
-      {"no entry", "", 0, false},
+      {"all users, quoted", quoted, "", 1, false, false},
+      {"all users, bare", self, "", 1, false, false},
+      {"all users, another copy", other, "", 0, true, false},
+      {"per user", "", quoted, 1, false, false},
+      {"per user, another copy", "", other, 0, false, true},
+      {"ours per user, another copy for all", other, quoted, 1, true, false},
+      {"no entry", "", "", 0, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uxt::DeleteTree(HKEY_LOCAL_MACHINE, kProgramsEntryKey);
-    if (!c.command.empty()) uxt::SetText(HKEY_LOCAL_MACHINE, kProgramsEntryKey, "UninstallString", c.command);
+    uxt::DeleteTree(HKEY_CURRENT_USER, kProgramsEntryKey);
+    if (!c.machine.empty()) uxt::SetText(HKEY_LOCAL_MACHINE, kProgramsEntryKey, "UninstallString", c.machine);
+    if (!c.user.empty()) uxt::SetText(HKEY_CURRENT_USER, kProgramsEntryKey, "UninstallString", c.user);
     MsgBoxRecorder rec;
     EXPECT_EQ(c.result, RemoveProgramsEntry());
     EXPECT_TRUE(rec.boxes.empty());
-    EXPECT_EQ(c.left, uxt::KeyExists(HKEY_LOCAL_MACHINE, kProgramsEntryKey));
+    EXPECT_EQ(c.machineLeft, uxt::KeyExists(HKEY_LOCAL_MACHINE, kProgramsEntryKey));
+    EXPECT_EQ(c.userLeft, uxt::KeyExists(HKEY_CURRENT_USER, kProgramsEntryKey));
+  }
+  uxt::DeleteTree(HKEY_CURRENT_USER, kProgramsEntryKey);
+}
+
+// The setup's "Search with Vextrace" entries go when they start the program of this folder,
+// for either kind of install; another copy's stay.
+TEST_F(UninstTest, ContextMenuEntriesGoOnlyWhenTheyStartThisCopy) {
+  std::string app = tree_.Dir("Prog Files\\Vextrace");
+  UninstOwnFolderForTests(app.c_str());
+  struct Case {
+    const char* name;
+    HKEY root;
+    std::string program;
+    bool gone;
+  };
+  const Case cases[] = {
+      {"all users, ours", HKEY_LOCAL_MACHINE, app + "\\Vextrace.exe", true},
+      {"per user, ours", HKEY_CURRENT_USER, app + "\\Vextrace.exe", true},
+      {"per user, ours in other case", HKEY_CURRENT_USER, Upper(app) + "\\VEXTRACE.EXE", true},
+      {"per user, another copy", HKEY_CURRENT_USER, tree_.Sub("portable\\Vextrace.exe"), false},
+      {"all users, another program here", HKEY_LOCAL_MACHINE, app + "\\Other.exe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* kind : kContextMenuClasses) {
+      std::string key = std::string("Software\\Classes\\") + kind + "\\shell\\Vextrace";
+      uxt::SetText(c.root, key.c_str(), "", "Search with Vextrace");
+      uxt::SetText(c.root, (key + "\\command").c_str(), "", "\"" + c.program + "\" \"%1\"");
+    }
+    MsgBoxRecorder rec;
+    EXPECT_EQ(c.gone ? 3 : 0, RemoveContextMenu());
+    EXPECT_TRUE(rec.boxes.empty());
+    for (const char* kind : kContextMenuClasses) {
+      std::string key = std::string("Software\\Classes\\") + kind + "\\shell\\Vextrace";
+      EXPECT_EQ(!c.gone, uxt::KeyExists(c.root, key.c_str())) << kind;
+      uxt::DeleteTree(c.root, key.c_str());
+      EXPECT_TRUE(uxt::KeyExists(c.root, (std::string("Software\\Classes\\") + kind).c_str())) << kind;
+    }
   }
 }
 
 // ---- the whole run ----
-
-std::string ReadAll(FILE* f) {
-  std::string s;
-  rewind(f);
-  int ch;
-  while ((ch = fgetc(f)) != EOF) s += static_cast<char>(ch);
-  return s;
-}
 
 struct RunResult {
   int code;
@@ -453,6 +537,7 @@ TEST_F(UninstTest, WholeRunRemovesEverythingThenAsksForEnter) {
   std::string desk = tree_.Write("f25\\Vextrace.lnk");
   uxt::SetText(HKEY_CURRENT_USER, uxt::kProductKey, "VXExeDir", app + "\\");
   uxt::SetDword(HKEY_CURRENT_USER, "Software\\Marrowfen\\Vextrace\\CommitForm", "WindowPos", 1);
+  UninstOwnFolderForTests(app.c_str());
   TempDir io("io");
 
   MsgBoxRecorder rec;
@@ -469,10 +554,10 @@ TEST_F(UninstTest, WholeRunRemovesEverythingThenAsksForEnter) {
 
   RunResult second = RunWith(io, "");
   EXPECT_EQ(0, second.code);
-  EXPECT_EQ("This program was not able to delete the Vextrace directory:\n(<Unknown directory>)\nPlease delete "
+  EXPECT_EQ("This program was not able to delete the Vextrace directory:\n(" + app + ")\nPlease delete "
             "the Vextrace directory/files manually\n\nHit CR to continue: ",
             second.out);
-  EXPECT_EQ((std::vector<std::string>{Cannot("Vextrace.exe"),
+  EXPECT_EQ((std::vector<std::string>{Cannot(app + "\\Vextrace.exe"),
                                       "It seems the Vextrace Registry key (HKEY_CURRENT_USER\\Software\\Marrowfen\\"
                                       "Vextrace) has already been deleted"}),
             Texts(rec));
