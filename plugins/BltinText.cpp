@@ -20,6 +20,26 @@ bool Widen(UINT cp, const char* bytes, size_t n, DWORD flags, std::wstring& out)
   return true;
 }
 
+// UTF-8 to UTF-16, ASCII taken over directly (a hundred megabytes in moments, where the system's
+// converter takes seconds under Wine); the stretches of other bytes go through the converter.
+// No UTF-8 sequence holds an ASCII byte, so the stretches split none.
+bool WidenUtf8(const char* bytes, size_t n, DWORD flags, std::wstring& out) {
+  out.resize(n);  // a UTF-8 sequence never gives more units than it has bytes
+  size_t at = 0;
+  for (size_t i = 0; i < n;) {
+    while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) out[at++] = static_cast<wchar_t>(bytes[i++]);
+    size_t k = i;
+    while (k < n && static_cast<unsigned char>(bytes[k]) >= 0x80) ++k;
+    if (k == i) continue;
+    int got = MultiByteToWideChar(CP_UTF8, flags, bytes + i, static_cast<int>(k - i), &out[at], static_cast<int>(n - at));
+    if (got <= 0) return false;
+    at += static_cast<size_t>(got);
+    i = k;
+  }
+  out.resize(at);
+  return true;
+}
+
 bool IsUtf16(TFileText enc) { return enc == TFileText::Utf16LE || enc == TFileText::Utf16BE; }
 
 bool Encode(const std::wstring& text, TFileText enc, std::string& out) {
@@ -87,8 +107,8 @@ std::wstring Decode(const std::string& raw, TFileModel& m) {
   const size_t skip = mark ? 3 : 0;
   if (mark || LooksUtf8(raw)) {
     m.encoding = mark ? TFileText::Utf8Mark : TFileText::Utf8;
-    if (!Widen(CP_UTF8, raw.data() + skip, raw.size() - skip, MB_ERR_INVALID_CHARS, text)) {
-      Widen(CP_UTF8, raw.data() + skip, raw.size() - skip, 0, text);
+    if (!WidenUtf8(raw.data() + skip, raw.size() - skip, MB_ERR_INVALID_CHARS, text)) {
+      WidenUtf8(raw.data() + skip, raw.size() - skip, 0, text);
       m.readOnlyWhy = "bytes that are not valid UTF-8";
     }
     return text;
