@@ -9,6 +9,12 @@
 //
 // The column and length the program hands over count UTF-16 units of the line, as the edit
 // control's selection does.
+//
+// The edit control takes a long time for each line it holds, so a file of more than
+// kWholeFileLines lines is shown a window of kWindowLines lines at a time; the rest stays in the
+// model. Edits in the window are merged into the model before the window moves, before a search
+// and before a save. The window moves when the view or the caret reaches one of its ends (by
+// keys, the scroll bar or the mouse wheel), and to what Find and Go To Line find.
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
@@ -25,6 +31,8 @@ const char kHostClass[] = "VxBuiltinEditorHost";
 const char kTitle[] = "Built-in editor";
 constexpr int kEditId = 100;
 constexpr int kStatusId = 101;
+constexpr size_t kWholeFileLines = 5000;
+constexpr size_t kWindowLines = 2000;
 enum : UINT { kMsgOpen = WM_APP + 1, kMsgCanClose, kMsgCloseAll, kMsgIdle };
 enum : WORD {
   kCmdSave = 1001, kCmdClose, kCmdUndo, kCmdCut, kCmdCopy, kCmdPaste, kCmdSelectAll, kCmdFind, kCmdFindNext,
@@ -54,6 +62,11 @@ struct EditorWindow {
   TFileModel model;
   FileStamp stamp;
   bool readOnly = false;
+  size_t first = 0, count = 1;     // the lines of the model in the edit control
+  std::vector<TTextLine> shown;    // those lines as the edit control now holds them
+  bool shownChanged = false;       // shown differs from the model's lines
+  bool dirty = false;              // the model holds edits not yet saved
+  bool moving = false;
 };
 
 std::vector<EditorWindow*> g_windows;
@@ -131,7 +144,103 @@ std::wstring EditText(HWND edit) {
   return text;
 }
 
-bool Modified(const EditorWindow& e) { return SendMessageW(e.edit, EM_GETMODIFY, 0, 0) != 0; }
+// Unsaved edits: the control was changed, and the text differs from the file's.
+bool Modified(const EditorWindow& e) {
+  return (e.dirty || e.shownChanged) && SendMessageW(e.edit, EM_GETMODIFY, 0, 0) != 0;
+}
+
+// Takes a change of the edit control into the window's lines. Each change (typing, a paste, a
+// cut, an undo) is one stretch of text, so the lines around it keep their own line ends.
+void TakeChange(EditorWindow& e) {
+  if (e.moving) return;
+  e.shown = MergeEdit(e.shown, EditText(e.edit), e.model.commonEnd);
+  e.shownChanged = e.shown.size() != e.count || e.shown != Lines(e.model, e.first, e.count);
+}
+
+// Merges the window's edits into the model.
+void Merge(EditorWindow& e) {
+  if (!e.shownChanged) return;
+  ReplaceLines(e.model, e.first, e.count, e.shown);
+  e.count = e.shown.size();
+  e.shownChanged = false;
+  e.dirty = true;
+}
+
+// Shows the lines around the model's line in the edit control, after merging its edits.
+void ShowWindowAround(EditorWindow& e, size_t line) {
+  Merge(e);
+  const size_t lines = LineCount(e.model);
+  e.first = 0, e.count = lines;
+  if (lines > kWholeFileLines) {
+    e.first = line > kWindowLines / 2 ? line - kWindowLines / 2 : 0;
+    e.first = e.first + kWindowLines > lines ? lines - kWindowLines : e.first;
+    e.count = kWindowLines;
+  }
+  e.shown = Lines(e.model, e.first, e.count);
+  e.moving = true;
+  SetWindowTextW(e.edit, DisplayText(e.model, e.first, e.count).c_str());
+  SendMessageW(e.edit, EM_SETMODIFY, e.dirty, 0);
+  SendMessageW(e.edit, EM_EMPTYUNDOBUFFER, 0, 0);
+  e.moving = false;
+}
+
+// The model's line and column of a place in the edit control.
+void ModelPlace(const EditorWindow& e, DWORD at, size_t& line, size_t& column) {
+  const LRESULT local = SendMessageW(e.edit, EM_LINEFROMCHAR, at, 0);
+  line = e.first + static_cast<size_t>(local);
+  column = at - static_cast<DWORD>(SendMessageW(e.edit, EM_LINEINDEX, local, 0));
+}
+
+// The edit control's place of a line and column of the model (the line in the window).
+DWORD ControlPlace(const EditorWindow& e, size_t line, size_t column) {
+  return static_cast<DWORD>(SendMessageW(e.edit, EM_LINEINDEX, line - e.first, 0)) + static_cast<DWORD>(column);
+}
+
+bool InWindow(const EditorWindow& e, size_t line) { return line >= e.first && line < e.first + e.count; }
+
+int VisibleLines(const EditorWindow& e) {
+  TEXTMETRICW tm{};
+  HDC dc = GetDC(e.edit);
+  HGDIOBJ old = SelectObject(dc, g_font);
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(e.edit, dc);
+  RECT rc{};
+  SendMessageW(e.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rc));
+  return tm.tmHeight > 0 && rc.bottom > rc.top ? (rc.bottom - rc.top) / tm.tmHeight : 1;
+}
+
+// Scrolls the model's line to the top of the view.
+void ScrollToTop(EditorWindow& e, size_t line) {
+  const LRESULT first = SendMessageW(e.edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageW(e.edit, EM_LINESCROLL, 0, static_cast<LPARAM>(line - e.first) - first);
+}
+
+// Moves the window when the view or the caret has reached one of its ends short of the file's,
+// keeping the view and the selection where they are in the file.
+void FollowView(EditorWindow& e) {
+  const size_t count = e.shown.size(), total = LineCount(e.model) - e.count + count;  // edits not merged yet
+  if (e.moving || count == total) return;
+  const size_t visible = static_cast<size_t>(VisibleLines(e));
+  const size_t top = e.first + static_cast<size_t>(SendMessageW(e.edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+  DWORD start = 0, end = 0;
+  SendMessageW(e.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  size_t selLine[2], selCol[2];
+  ModelPlace(e, start, selLine[0], selCol[0]);
+  ModelPlace(e, end, selLine[1], selCol[1]);
+  const size_t last = e.first + count - 1;
+  const bool above = e.first > 0, below = last + 1 < total;
+  const bool caretAtEnd = (above && selLine[1] == e.first) || (below && selLine[1] == last);
+  const bool viewAtEnd = (above && top == e.first) || (below && top + visible >= last);
+  if (!caretAtEnd && !viewAtEnd) return;
+  ShowWindowAround(e, caretAtEnd ? selLine[1] : top + visible / 2);
+  if (InWindow(e, selLine[0]) && InWindow(e, selLine[1]))
+    SendMessageW(e.edit, EM_SETSEL, ControlPlace(e, selLine[0], selCol[0]), ControlPlace(e, selLine[1], selCol[1]));
+  else
+    SendMessageW(e.edit, EM_SETSEL, ControlPlace(e, top, 0), ControlPlace(e, top, 0));
+  ScrollToTop(e, InWindow(e, top) ? top : e.first);
+  if (caretAtEnd) SendMessageW(e.edit, EM_SCROLLCARET, 0, 0);
+}
 
 void SetTitle(EditorWindow& e) {
   std::string title = (Modified(e) ? "*" : "") + e.path + " - " + kTitle;
@@ -145,14 +254,14 @@ void SetStatus(EditorWindow& e, int part, const std::string& text) {
 void ShowCaretPlace(EditorWindow& e) {
   DWORD start = 0, end = 0;
   SendMessageW(e.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  LRESULT line = SendMessageW(e.edit, EM_LINEFROMCHAR, end, 0);
-  LRESULT col = static_cast<LRESULT>(end) - SendMessageW(e.edit, EM_LINEINDEX, line, 0);
+  size_t line = 0, col = 0;
+  ModelPlace(e, end, line, col);
   SetStatus(e, 0, "Ln " + std::to_string(line + 1) + ", Col " + std::to_string(col + 1));
 }
 
 void ShowFileStatus(EditorWindow& e) {
   SetStatus(e, 1, EncodingName(e.model.encoding));
-  SetStatus(e, 2, LineEndStyle(e.model.lines));
+  SetStatus(e, 2, LineEndStyle(e.model));
   std::string why;
   if (!e.model.readOnlyWhy.empty())
     why = "Read-only: the file holds " + e.model.readOnlyWhy + " and cannot be saved back exactly";
@@ -161,8 +270,9 @@ void ShowFileStatus(EditorWindow& e) {
   SetStatus(e, 3, why);
 }
 
-// Reads the file into the window. False (after a box) when it cannot be read.
-bool Load(EditorWindow& e) {
+// Reads the file into the window, showing the lines around the line. False (after a box) when
+// it cannot be read.
+bool Load(EditorWindow& e, size_t line) {
   std::string raw;
   FileStamp stamp;
   if (!ReadAll(e.path, raw, stamp)) {
@@ -175,10 +285,9 @@ bool Load(EditorWindow& e) {
   raw.clear();
   raw.shrink_to_fit();
   e.readOnly = (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) || !e.model.readOnlyWhy.empty();
-  SetWindowTextW(e.edit, DisplayText(e.model).c_str());
+  e.dirty = e.shownChanged = false;  // edits of the old text are dropped
+  ShowWindowAround(e, line);
   SendMessageW(e.edit, EM_SETREADONLY, e.readOnly, 0);
-  SendMessageW(e.edit, EM_SETMODIFY, FALSE, 0);
-  SendMessageW(e.edit, EM_EMPTYUNDOBUFFER, 0, 0);
   SetTitle(e);
   ShowFileStatus(e);
   return true;
@@ -219,10 +328,10 @@ bool Save(EditorWindow& e) {
     Box(e.wnd, "\"" + e.path + "\" was not saved: " + why, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  std::vector<TTextLine> lines = MergeEdit(e.model.lines, EditText(e.edit));
+  Merge(e);
   std::string bytes;
-  if (lines != e.model.lines) {
-    if (!EncodeLines(lines, e.model.encoding, bytes)) {
+  if (e.dirty) {  // else the text is as read
+    if (!EncodeModel(e.model, bytes)) {
       Box(e.wnd, "\"" + e.path + "\" was not saved: the text holds characters its code page cannot hold",
           MB_OK | MB_ICONEXCLAMATION);
       return false;
@@ -237,7 +346,7 @@ bool Save(EditorWindow& e) {
       return false;
     }
     StampOf(e.path, e.stamp);
-    e.model.lines.swap(lines);
+    e.dirty = false;
   }
   SendMessageW(e.edit, EM_SETMODIFY, FALSE, 0);
   SetTitle(e);
@@ -264,27 +373,47 @@ void Forget(EditorWindow* e) {
   delete e;
 }
 
-// ---- Find and Go To Line ----
+// ---- Showing a line, Find and Go To Line ----
 
+// Selects length units from the column of the model's line (0-based) and scrolls the line to
+// the middle of the view, moving the window to it when it is not well inside.
+void ShowLine(EditorWindow& e, size_t line, size_t column, size_t length) {
+  Merge(e);
+  const size_t lines = LineCount(e.model);
+  if (line >= lines) line = lines - 1;
+  const size_t margin = kWindowLines / 4;
+  if (!InWindow(e, line) || (e.first > 0 && line < e.first + margin) ||
+      (e.first + e.count < lines && line + margin >= e.first + e.count))
+    ShowWindowAround(e, line);
+  const DWORD start = ControlPlace(e, line, 0);
+  const size_t lineLen = static_cast<size_t>(SendMessageW(e.edit, EM_LINELENGTH, start, 0));
+  if (column > lineLen) column = 0, length = 0;
+  if (length > lineLen - column) length = lineLen - column;
+  SendMessageW(e.edit, EM_SETSEL, start + column, start + column + length);
+  SendMessageW(e.edit, EM_SCROLLCARET, 0, 0);
+  const size_t half = static_cast<size_t>(VisibleLines(e)) / 2;
+  ScrollToTop(e, line > e.first + half ? line - half : e.first);
+  ShowCaretPlace(e);
+}
+
+// Searches the whole file from the end of the selection on, then from the top.
 void FindNext(EditorWindow& e) {
   if (!g_findText[0]) return;
-  std::wstring text = EditText(e.edit), key = g_findText;
+  Merge(e);
+  const std::wstring key = g_findText;
   const bool matchCase = (g_find.Flags & FR_MATCHCASE) != 0;
-  if (!matchCase) {
-    CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
-    CharLowerBuffW(&key[0], static_cast<DWORD>(key.size()));
-  }
   DWORD start = 0, end = 0;
   SendMessageW(e.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  size_t at = text.find(key, end);
-  if (at == std::wstring::npos) at = text.find(key);  // on from the top
+  size_t line = 0, column = 0;
+  ModelPlace(e, end, line, column);
+  size_t at = SearchText(e.model.text, key, e.model.starts[line] + column, matchCase);
+  if (at == std::wstring::npos) at = SearchText(e.model.text, key, 0, matchCase);
   if (at == std::wstring::npos) {
     Box(e.wnd, "Cannot find the text", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  SendMessageW(e.edit, EM_SETSEL, at, at + key.size());
-  SendMessageW(e.edit, EM_SCROLLCARET, 0, 0);
-  ShowCaretPlace(e);
+  line = LineOf(e.model, at);
+  ShowLine(e, line, at - e.model.starts[line], key.size());
 }
 
 void ShowFind(EditorWindow& e) {
@@ -346,12 +475,7 @@ void GoToLine(EditorWindow& e) {
   AddItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, 36, 28, 50, 14, IDOK, 0x0080, L"OK");
   AddItem(t, BS_PUSHBUTTON | WS_TABSTOP, 90, 28, 50, 14, IDCANCEL, 0x0080, L"Cancel");
   INT_PTR line = DialogBoxIndirectParamW(g_module, reinterpret_cast<DLGTEMPLATE*>(t.data()), e.wnd, GoToProc, 0);
-  if (line <= 0) return;
-  LRESULT lines = SendMessageW(e.edit, EM_GETLINECOUNT, 0, 0);
-  LRESULT at = SendMessageW(e.edit, EM_LINEINDEX, (line > lines ? lines : line) - 1, 0);
-  SendMessageW(e.edit, EM_SETSEL, at, at);
-  SendMessageW(e.edit, EM_SCROLLCARET, 0, 0);
-  ShowCaretPlace(e);
+  if (line > 0) ShowLine(e, static_cast<size_t>(line) - 1, 0, 0);
 }
 
 // ---- Windows ----
@@ -374,10 +498,15 @@ void Command(EditorWindow& e, WORD id) {
 }
 
 LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  EditorWindow* e = FromWindow(w);
+  if (e && msg == WM_KEYDOWN && (wp == VK_HOME || wp == VK_END) && GetKeyState(VK_CONTROL) < 0)
+    ShowWindowAround(*e, wp == VK_HOME ? 0 : LineCount(e->model) - 1);  // to the file's first or last line
+  else if (e && msg == WM_KEYDOWN)
+    FollowView(*e);  // a key that goes past the window's end moves it first
   LRESULT r = CallWindowProcW(g_editProc, w, msg, wp, lp);
-  if (msg == WM_KEYUP || msg == WM_LBUTTONUP || msg == WM_CHAR) {
-    if (EditorWindow* e = FromWindow(w)) ShowCaretPlace(*e);
-  }
+  if (e && (msg == WM_KEYDOWN || msg == WM_MOUSEWHEEL || (msg == WM_VSCROLL && LOWORD(wp) != SB_THUMBTRACK)))
+    FollowView(*e);
+  if (e && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_LBUTTONUP || msg == WM_CHAR)) ShowCaretPlace(*e);
   return r;
 }
 
@@ -409,7 +538,10 @@ LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_COMMAND:
       if (e && lp == 0) Command(*e, LOWORD(wp));
-      if (e && HIWORD(wp) == EN_CHANGE) SetTitle(*e);
+      if (e && HIWORD(wp) == EN_CHANGE) {
+        TakeChange(*e);
+        SetTitle(*e);
+      }
       return 0;
     case WM_CLOSE:
       if (e && !MayClose(*e)) return 0;
@@ -474,7 +606,7 @@ bool SamePath(const std::string& a, const std::string& b) {
   return CompareStringOrdinal(wa.data(), na, wb.data(), nb, TRUE) == CSTR_EQUAL;
 }
 
-EditorWindow* CreateEditor(const std::string& path) {
+EditorWindow* CreateEditor(const std::string& path, size_t line) {
   auto* e = new EditorWindow;
   e->path = path;
   g_windows.push_back(e);
@@ -496,7 +628,7 @@ EditorWindow* CreateEditor(const std::string& path) {
   RECT rc;
   GetClientRect(e->wnd, &rc);
   Layout(*e, rc.right, rc.bottom);
-  if (!Load(*e)) {
+  if (!Load(*e, line)) {
     DestroyWindow(e->wnd);
     return nullptr;
   }
@@ -506,7 +638,7 @@ EditorWindow* CreateEditor(const std::string& path) {
 
 // The window of the file: an open one, read again when the file changed on disk (asking first
 // when it holds unsaved edits), or a new one.
-EditorWindow* OpenWindow(const char* file) {
+EditorWindow* OpenWindow(const char* file, size_t line) {
   char full[MAX_PATH * 3];  // UTF-8 takes up to three bytes a character
   DWORD n = GetFullPathNameA(file, sizeof full, full, nullptr);
   std::string path = n > 0 && n < sizeof full ? full : file;
@@ -516,39 +648,19 @@ EditorWindow* OpenWindow(const char* file) {
         (!Modified(*e) ||
          Box(e->wnd, "\"" + e->path + "\" has changed on disk since it was read. Read it again and lose your edits?",
              MB_YESNO | MB_ICONQUESTION) == IDYES))
-      Load(*e);
+      Load(*e, line);
     return e;
   }
-  return CreateEditor(path);
+  return CreateEditor(path, line);
 }
 
-// Selects the marked text and scrolls its line to the middle of the window.
-void ShowAt(EditorWindow& e, int line, int column, int length) {
-  int lines = static_cast<int>(SendMessageW(e.edit, EM_GETLINECOUNT, 0, 0));
-  if (line < 1) line = 1;
-  if (line > lines) line = lines;
-  LRESULT start = SendMessageW(e.edit, EM_LINEINDEX, line - 1, 0);
-  LRESULT lineLen = SendMessageW(e.edit, EM_LINELENGTH, start, 0);
-  if (column < 0 || column > lineLen) column = 0, length = 0;
-  if (length < 0 || column + length > lineLen) length = static_cast<int>(lineLen) - column;
-  SendMessageW(e.edit, EM_SETSEL, start + column, start + column + length);
-  SendMessageW(e.edit, EM_SCROLLCARET, 0, 0);
-  TEXTMETRICW tm{};
-  HDC dc = GetDC(e.edit);
-  HGDIOBJ old = SelectObject(dc, g_font);
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(e.edit, dc);
-  RECT rc{};
-  SendMessageW(e.edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&rc));
-  const int visible = tm.tmHeight > 0 ? (rc.bottom - rc.top) / tm.tmHeight : 1;
-  const int top = line - 1 - visible / 2 > 0 ? line - 1 - visible / 2 : 0;
-  const int first = static_cast<int>(SendMessageW(e.edit, EM_GETFIRSTVISIBLELINE, 0, 0));
-  SendMessageW(e.edit, EM_LINESCROLL, 0, top - first);
+// Shows the match the program hands over, and brings the window to the front.
+void ShowAt(EditorWindow& e, size_t line, int column, int length) {
+  if (column < 0) column = 0, length = 0;
+  ShowLine(e, line, static_cast<size_t>(column), length < 0 ? SIZE_MAX : static_cast<size_t>(length));
   if (IsIconic(e.wnd)) ShowWindow(e.wnd, SW_RESTORE);
   SetForegroundWindow(e.wnd);
   SetFocus(e.edit);
-  ShowCaretPlace(e);
 }
 
 bool CanCloseAll() {
@@ -572,7 +684,8 @@ LRESULT CALLBACK HostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case kMsgOpen: {
       auto* r = reinterpret_cast<OpenRequest*>(lp);
-      if (EditorWindow* e = OpenWindow(r->file.c_str())) ShowAt(*e, r->line, r->column, r->length);
+      const size_t line = r->line > 1 ? static_cast<size_t>(r->line) - 1 : 0;
+      if (EditorWindow* e = OpenWindow(r->file.c_str(), line)) ShowAt(*e, line, r->column, r->length);
       delete r;
       return 0;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +17,26 @@ bool Widen(UINT cp, const char* bytes, size_t n, DWORD flags, std::wstring& out)
   if (len <= 0) return false;
   out.resize(static_cast<size_t>(len));
   MultiByteToWideChar(cp, flags, bytes, static_cast<int>(n), &out[0], len);
+  return true;
+}
+
+// UTF-8 to UTF-16, ASCII taken over directly (a hundred megabytes in moments, where the system's
+// converter takes seconds under Wine); the stretches of other bytes go through the converter.
+// No UTF-8 sequence holds an ASCII byte, so the stretches split none.
+bool WidenUtf8(const char* bytes, size_t n, DWORD flags, std::wstring& out) {
+  out.resize(n);  // a UTF-8 sequence never gives more units than it has bytes
+  size_t at = 0;
+  for (size_t i = 0; i < n;) {
+    while (i < n && static_cast<unsigned char>(bytes[i]) < 0x80) out[at++] = static_cast<wchar_t>(bytes[i++]);
+    size_t k = i;
+    while (k < n && static_cast<unsigned char>(bytes[k]) >= 0x80) ++k;
+    if (k == i) continue;
+    int got = MultiByteToWideChar(CP_UTF8, flags, bytes + i, static_cast<int>(k - i), &out[at], static_cast<int>(n - at));
+    if (got <= 0) return false;
+    at += static_cast<size_t>(got);
+    i = k;
+  }
+  out.resize(at);
   return true;
 }
 
@@ -86,8 +107,8 @@ std::wstring Decode(const std::string& raw, TFileModel& m) {
   const size_t skip = mark ? 3 : 0;
   if (mark || LooksUtf8(raw)) {
     m.encoding = mark ? TFileText::Utf8Mark : TFileText::Utf8;
-    if (!Widen(CP_UTF8, raw.data() + skip, raw.size() - skip, MB_ERR_INVALID_CHARS, text)) {
-      Widen(CP_UTF8, raw.data() + skip, raw.size() - skip, 0, text);
+    if (!WidenUtf8(raw.data() + skip, raw.size() - skip, MB_ERR_INVALID_CHARS, text)) {
+      WidenUtf8(raw.data() + skip, raw.size() - skip, 0, text);
       m.readOnlyWhy = "bytes that are not valid UTF-8";
     }
     return text;
@@ -100,20 +121,28 @@ std::wstring Decode(const std::string& raw, TFileModel& m) {
   return text;
 }
 
-void SplitLines(const std::wstring& w, std::vector<TTextLine>& lines) {
-  lines.clear();
-  size_t start = 0;
-  for (;;) {
-    size_t lf = w.find(L'\n', start);
-    if (lf == std::wstring::npos) {
-      lines.push_back({w.substr(start), L""});
-      return;
-    }
-    size_t e = lf, q = lf + 1;
-    while (e > start && w[e - 1] == L'\r') --e;
+// The end of line i's text, and where its line end stops (where the next line starts).
+void LineRange(const TFileModel& m, size_t i, size_t& textEnd, size_t& next) {
+  if (i + 1 >= m.starts.size()) {
+    textEnd = next = m.text.size();
+    return;
+  }
+  next = m.starts[i + 1];
+  size_t e = next;
+  while (e > m.starts[i] && m.text[e - 1] == L'\r') --e;  // carriage returns after the line feed
+  --e;                                                       // the line feed
+  while (e > m.starts[i] && m.text[e - 1] == L'\r') --e;
+  textEnd = e;
+}
+
+void IndexLines(TFileModel& m) {
+  m.starts.assign(1, 0);
+  const std::wstring& w = m.text;
+  for (size_t lf = w.find(L'\n'); lf != std::wstring::npos; lf = w.find(L'\n', lf + 1)) {
+    size_t q = lf + 1;
     while (q < w.size() && w[q] == L'\r') ++q;
-    lines.push_back({w.substr(start, e - start), w.substr(e, q - e)});
-    start = q;
+    m.starts.push_back(static_cast<uint32_t>(q));
+    lf = q - 1;
   }
 }
 
@@ -135,15 +164,18 @@ std::vector<std::wstring> SplitShown(const std::wstring& shown) {
 
 // The file's most common line end (CR LF when it has none): for a line that needs one and has
 // none of its own.
-std::wstring CommonEnd(const std::vector<TTextLine>& lines) {
-  std::map<std::wstring, size_t> count;
-  for (const TTextLine& l : lines)
-    if (!l.end.empty()) ++count[l.end];
-  std::wstring best = L"\r\n";
+std::wstring CommonEnd(const TFileModel& m) {
+  std::map<std::wstring_view, size_t> count;
+  const std::wstring_view all(m.text);
+  for (size_t i = 0, e = 0, next = 0; i + 1 < m.starts.size(); ++i) {
+    LineRange(m, i, e, next);
+    ++count[all.substr(e, next - e)];
+  }
+  std::wstring_view best = L"\r\n";
   size_t most = 0;
   for (const auto& kv : count)
     if (kv.second > most) best = kv.first, most = kv.second;
-  return best;
+  return std::wstring(best);
 }
 
 }  // namespace
@@ -159,26 +191,60 @@ UINT LegacyPage() {
 
 void LoadModel(const std::string& raw, TFileModel& m) {
   m.readOnlyWhy.clear();
-  std::wstring text = Decode(raw, m);
-  if (text.find(L'\0') != std::wstring::npos && m.readOnlyWhy.empty())
+  m.text = Decode(raw, m);
+  if (m.text.find(L'\0') != std::wstring::npos && m.readOnlyWhy.empty())
     m.readOnlyWhy = IsUtf16(m.encoding) ? "a NUL character" : "NUL bytes (UTF-16 without a byte-order mark?)";
-  SplitLines(text, m.lines);
+  IndexLines(m);
+  m.commonEnd = CommonEnd(m);
 }
 
-std::wstring DisplayText(const TFileModel& m) {
-  size_t size = 0;
-  for (const TTextLine& l : m.lines) size += l.text.size() + 2;
+size_t LineCount(const TFileModel& m) { return m.starts.size(); }
+
+size_t LineOf(const TFileModel& m, size_t offset) {
+  auto it = std::upper_bound(m.starts.begin(), m.starts.end(), offset);
+  return static_cast<size_t>(it - m.starts.begin()) - 1;
+}
+
+std::vector<TTextLine> Lines(const TFileModel& m, size_t first, size_t count) {
+  std::vector<TTextLine> out;
+  out.reserve(count);
+  for (size_t i = first, e = 0, next = 0; i < first + count; ++i) {
+    LineRange(m, i, e, next);
+    out.push_back({m.text.substr(m.starts[i], e - m.starts[i]), m.text.substr(e, next - e)});
+  }
+  return out;
+}
+
+void ReplaceLines(TFileModel& m, size_t first, size_t count, const std::vector<TTextLine>& lines) {
+  const size_t from = m.starts[first];
+  const size_t to = first + count < m.starts.size() ? m.starts[first + count] : m.text.size();
+  std::wstring mid;
+  std::vector<uint32_t> starts;
+  for (const TTextLine& l : lines) {
+    starts.push_back(static_cast<uint32_t>(from + mid.size()));
+    mid += l.text;
+    mid += l.end;
+  }
+  m.text.replace(from, to - from, mid);
+  const auto shift = static_cast<uint32_t>(mid.size() - (to - from));  // wraps when the text shrank
+  for (size_t i = first + count; i < m.starts.size(); ++i) m.starts[i] += shift;
+  m.starts.erase(m.starts.begin() + static_cast<long>(first), m.starts.begin() + static_cast<long>(first + count));
+  m.starts.insert(m.starts.begin() + static_cast<long>(first), starts.begin(), starts.end());
+}
+
+std::wstring DisplayText(const TFileModel& m, size_t first, size_t count) {
   std::wstring out;
-  out.reserve(size);
-  for (size_t i = 0; i < m.lines.size(); ++i) {
-    if (i) out += L"\r\n";
-    out += m.lines[i].text;
+  for (size_t i = first, e = 0, next = 0; i < first + count; ++i) {
+    LineRange(m, i, e, next);
+    if (i > first) out += L"\r\n";
+    out.append(m.text, m.starts[i], e - m.starts[i]);
   }
   std::replace(out.begin(), out.end(), L'\0', L' ');
   return out;
 }
 
-std::vector<TTextLine> MergeEdit(const std::vector<TTextLine>& old, const std::wstring& shown) {
+std::vector<TTextLine> MergeEdit(const std::vector<TTextLine>& old, const std::wstring& shown,
+                                 const std::wstring& common) {
   std::vector<std::wstring> now = SplitShown(shown);
   const size_t n = old.size(), m = now.size();
   // The last lines are matched from the end only: a line that becomes or stops being the last
@@ -187,7 +253,6 @@ std::vector<TTextLine> MergeEdit(const std::vector<TTextLine>& old, const std::w
   while (p + 1 < n && p + 1 < m && now[p] == old[p].text) ++p;
   while (s + p < n && s + p < m && now[m - 1 - s] == old[n - 1 - s].text) ++s;
   const size_t k = n - p - s, mid = m - p - s;  // old lines replaced, and the new lines in their place
-  const std::wstring common = CommonEnd(old);
   std::vector<TTextLine> out;
   out.reserve(m);
   for (size_t i = 0; i < p; ++i) out.push_back(old[i]);
@@ -205,14 +270,22 @@ std::vector<TTextLine> MergeEdit(const std::vector<TTextLine>& old, const std::w
   return out;
 }
 
-bool EncodeLines(const std::vector<TTextLine>& lines, TFileText enc, std::string& out) {
-  size_t size = 0;
-  for (const TTextLine& l : lines) size += l.text.size() + l.end.size();
-  std::wstring all;
-  all.reserve(size);
-  for (const TTextLine& l : lines) all += l.text, all += l.end;
-  return Encode(all, enc, out);
+size_t SearchText(const std::wstring& text, const std::wstring& key, size_t from, bool matchCase) {
+  if (matchCase || key.empty()) return text.find(key, from);
+  std::wstring lowKey = key;
+  CharLowerBuffW(&lowKey[0], static_cast<DWORD>(lowKey.size()));
+  constexpr size_t kPiece = 1 << 20;  // lowered a piece at a time, overlapping by the key's length
+  std::wstring piece;
+  for (size_t at = from; at < text.size(); at += kPiece) {
+    piece.assign(text, at, kPiece + lowKey.size() - 1);
+    CharLowerBuffW(&piece[0], static_cast<DWORD>(piece.size()));
+    const size_t found = piece.find(lowKey);
+    if (found != std::wstring::npos) return at + found;
+  }
+  return std::wstring::npos;
 }
+
+bool EncodeModel(const TFileModel& m, std::string& out) { return Encode(m.text, m.encoding, out); }
 
 const char* EncodingName(TFileText enc) {
   switch (enc) {
@@ -224,15 +297,17 @@ const char* EncodingName(TFileText enc) {
   }
 }
 
-const char* LineEndStyle(const std::vector<TTextLine>& lines) {
-  const std::wstring* first = nullptr;
-  for (const TTextLine& l : lines) {
-    if (l.end.empty()) continue;
-    if (first && l.end != *first) return "Mixed line ends";
-    if (!first) first = &l.end;
+const char* LineEndStyle(const TFileModel& m) {
+  const std::wstring_view all(m.text);
+  std::wstring_view first;
+  for (size_t i = 0, e = 0, next = 0; i + 1 < m.starts.size(); ++i) {
+    LineRange(m, i, e, next);
+    const std::wstring_view end = all.substr(e, next - e);
+    if (!first.empty() && end != first) return "Mixed line ends";
+    first = end;
   }
-  if (!first) return "No line end";
-  if (*first == L"\r\n") return "CR LF";
-  if (*first == L"\n") return "LF";
+  if (first.empty()) return "No line end";
+  if (first == L"\r\n") return "CR LF";
+  if (first == L"\n") return "LF";
   return "Other line ends";
 }

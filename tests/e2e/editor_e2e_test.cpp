@@ -305,7 +305,42 @@ TEST_F(EditorE2e, AReadOnlyFileOpensReadOnly) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// "Other" editors, started by command line: a fake editor records what it gets.
+// A file of 9,000 lines (more than the edit control is given at once): a double-click on a
+// match deep in it shows that line with the match selected; typed keys and Ctrl+S change that
+// match only, every other byte stays.
+TEST_F(EditorE2e, ALargeFileOpensAtADeepMatchAndSavesOnlyTheEdit) {
+  std::string bytes;
+  for (int n = 1; n <= 9000; ++n)
+    bytes += "row " + std::to_string(n) + (n == 8000 ? " has the needle here" : " plain") + (n % 3 ? "\n" : "\r\n");
+  const std::string path = tree_->Write("large.txt", bytes);
+  StartAndSearch("needle");
+  ClickLine(1, true);
+  ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000));
+  HWND edit = EditorEditWithSelection();
+  ASSERT_NE(edit, nullptr);
+  DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+  const LRESULT lineStart = SendMessageA(edit, EM_LINEINDEX, SendMessageA(edit, EM_LINEFROMCHAR, LOWORD(sel), 0), 0);
+  char line[200] = "";
+  *reinterpret_cast<WORD*>(line) = sizeof line - 1;
+  line[SendMessageA(edit, EM_GETLINE, SendMessageA(edit, EM_LINEFROMCHAR, LOWORD(sel), 0), reinterpret_cast<LPARAM>(line))] = 0;
+  EXPECT_STREQ(line, "row 8000 has the needle here");
+  EXPECT_EQ(LOWORD(sel) - lineStart, 17);
+  EXPECT_EQ(HIWORD(sel) - LOWORD(sel), 6);
+
+  ASSERT_TRUE(app().SettleForeground(EditorWindow()));
+  ASSERT_TRUE(app().TypeKey(EditorWindow(), 'Q'));
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return app().Text(EditorWindow())[0] == '*'; }, 5000));
+  ASSERT_TRUE(app().SettleForeground(EditorWindow()));
+  ASSERT_TRUE(app().TypeKey(EditorWindow(), 'S', VxDriver::kCtrl));
+  std::string expected = bytes;
+  expected.replace(expected.find("needle"), 6, "q");
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return ReadBytes(path) == expected; }, 10000)) << "not saved as edited";
+  EXPECT_EQ(app().Text(EditorWindow()), path + " - Built-in editor");  // no unsaved edits left
+  ASSERT_TRUE(app().Close());
+  EXPECT_TRUE(ReadBytes(path) == expected);
+}
+
+
 TEST_F(EditorE2e, OtherEditorGetsTheFileAndTheArgumentsFilledIn) {
   std::string path = tree_->Write("o.txt", kFile);
   std::string fake = VxDriver::ExeDir() + "vx_fake_editor.exe";

@@ -342,3 +342,140 @@ TEST_F(BuiltinEditor, ChangesOnDiskAreNeverOverwrittenUnasked) {
 }
 
 }  // namespace
+
+// ---- Files above the size the edit control holds at once (a window of its lines) ----
+
+// A file of 12,000 numbered lines with mixed line ends ("\r\r\n" and CR LF among LF) and no
+// final line end.
+class LargeFile : public BuiltinEditor {
+ protected:
+  static constexpr int kLines = 12000;
+  static std::string LineText(int n) { return "line " + std::to_string(100000 + n).substr(1) + " text"; }
+  static std::string LineEnd(int n) {
+    return n == kLines ? "" : n % 7 == 0 ? "\r\n" : n % 11 == 0 ? "\r\r\n" : "\n";
+  }
+  static std::string Bytes(const std::vector<std::string>& texts) {
+    std::string out;
+    for (int n = 1; n <= kLines; ++n) out += texts[n - 1] + LineEnd(n);
+    return out;
+  }
+  static std::vector<std::string> Texts() {
+    std::vector<std::string> t;
+    for (int n = 1; n <= kLines; ++n) t.push_back(LineText(n));
+    return t;
+  }
+  // The edit control's line that holds the caret, and the model's line of it on the status bar.
+  static std::wstring CaretLine(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const LRESULT line = SendMessageW(edit, EM_LINEFROMCHAR, end, 0);
+    const LRESULT from = SendMessageW(edit, EM_LINEINDEX, line, 0);
+    return Text(edit).substr(static_cast<size_t>(from), static_cast<size_t>(SendMessageW(edit, EM_LINELENGTH, from, 0)));
+  }
+  static std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+  static void Key(HWND edit, WPARAM key) { SendMessageW(edit, WM_KEYDOWN, key, 1); }
+  static LRESULT LocalLines(HWND edit) { return SendMessageW(edit, EM_GETLINECOUNT, 0, 0); }
+  static void TypeAtLineStart(HWND edit, LRESULT local, const wchar_t* text) {
+    TypeAt(edit, static_cast<int>(SendMessageW(edit, EM_LINEINDEX, local, 0)), text);
+  }
+  // Runs a dialog the editor opens with a command (on its own thread): fills in the text field
+  // and presses the button.
+  static bool Dialog(HWND edit, WPARAM command, const char* title, int field, const wchar_t* text, int button) {
+    PostMessageW(GetParent(edit), WM_COMMAND, command, 0);
+    HWND d = nullptr;
+    for (int i = 0; i < 250 && !(d = FindWindowA("#32770", title)); ++i) Sleep(20);
+    if (!d) return false;
+    SetDlgItemTextW(d, field, text);
+    SendMessageW(d, WM_COMMAND, static_cast<WPARAM>(button), reinterpret_cast<LPARAM>(GetDlgItem(d, button)));
+    return idle_(30000) != 0;
+  }
+};
+
+// Edits next to both ends of the window, a line split at the window's end, a move of the
+// window (by an open at another line, by keys and by the scroll bar) and an edit after it: the
+// save changes the edited lines only, every other byte and line end stays.
+TEST_F(LargeFile, EditsAcrossWindowMovesSaveOnlyTheEditedLines) {
+  std::vector<std::string> texts = Texts();
+  const std::string path = File("large.txt", Bytes(texts));
+  HWND edit = Open(path, 6000, 5, 5);
+  ASSERT_NE(nullptr, edit);
+  EXPECT_EQ(L"06000", Selected(edit));
+  EXPECT_EQ("Ln 6000, Col 11", Status(edit, 0));
+  const LRESULT local = LocalLines(edit);
+  ASSERT_LT(local, 5000) << "the whole file is in the edit control";
+  const std::wstring caretLine = CaretLine(edit);
+  const int firstShown = std::stoi(std::string(caretLine.begin(), caretLine.end()).substr(5)) -
+                         static_cast<int>(SendMessageW(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0));
+
+  TypeAtLineStart(edit, 0, L"A");          // the window's first line
+  TypeAtLineStart(edit, local - 1, L"B");  // its last line
+  const int lastShown = firstShown + static_cast<int>(local) - 1;
+  for (int back = 1; back <= 2; ++back) {  // the last but one and the one before: split after "line"
+    TypeAt(edit, static_cast<int>(SendMessageW(edit, EM_LINEINDEX, local - 1 - back, 0)) + 4, L"\r\n");
+    texts[lastShown - 1 - back].insert(4, LineEnd(lastShown - back));
+  }
+  texts[firstShown - 1] = "A" + texts[firstShown - 1];
+  texts[lastShown - 1] = "B" + texts[lastShown - 1];
+
+  find_(path.c_str(), "", 100, 0, 0, 0);  // the window moves to the top of the file
+  ASSERT_TRUE(idle_(30000));
+  EXPECT_EQ(Wide(LineText(100)), CaretLine(edit));
+  EXPECT_EQ("Ln 100, Col 1", Status(edit, 0));
+  TypeAtLineStart(edit, SendMessageW(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), L"D");
+  texts[99] = "D" + texts[99];
+  EXPECT_EQ('*', [&] { char t[600] = ""; GetWindowTextA(GetParent(edit), t, sizeof t); return t[0]; }());
+
+  // The last line of the window, then a key down: the window follows, the caret is on the next line.
+  const LRESULT last = LocalLines(edit) - 1;
+  const LRESULT at = SendMessageW(edit, EM_LINEINDEX, last, 0);
+  SendMessageW(edit, EM_SETSEL, at, at);
+  const std::wstring lastText = CaretLine(edit);
+  Key(edit, VK_DOWN);
+  ASSERT_TRUE(idle_(30000));
+  const int lastNumber = std::stoi(std::string(lastText.begin(), lastText.end()).substr(5));
+  EXPECT_EQ(Wide(LineText(lastNumber + 1)), CaretLine(edit));
+  EXPECT_EQ("Ln " + std::to_string(lastNumber + 1) + ", Col 1", Status(edit, 0));
+  TypeAtLineStart(edit, SendMessageW(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), L"E");
+  texts[lastNumber] = "E" + texts[lastNumber];
+
+  // The scroll bar to the bottom, again and again: every line of the file can be reached.
+  for (int i = 0; i < 20; ++i) SendMessageW(edit, WM_VSCROLL, SB_BOTTOM, 0);
+  const LRESULT bottom = LocalLines(edit) - 1;
+  const LRESULT from = SendMessageW(edit, EM_LINEINDEX, bottom, 0);
+  EXPECT_EQ(Wide(LineText(kLines)), Text(edit).substr(static_cast<size_t>(from)));
+
+  Save(edit);
+  const std::string saved = ReadAll(path);
+  std::string expected;
+  for (int n = 1, i = 0; n <= kLines; ++n, ++i) expected += texts[i] + LineEnd(n);
+  EXPECT_TRUE(expected == saved) << "sizes " << expected.size() << " " << saved.size();
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+// Find, Find Next and Go To Line search the whole file and move the window to what they find.
+TEST_F(LargeFile, FindAndGoToLineReachTheWholeFile) {
+  const std::string path = File("findlarge.txt", Bytes(Texts()));
+  HWND edit = Open(path, 1);
+  ASSERT_NE(nullptr, edit);
+
+  ASSERT_TRUE(Dialog(edit, 1010, "Go To Line", 10, L"11000", IDOK));
+  EXPECT_EQ(Wide(LineText(11000)), CaretLine(edit));
+  EXPECT_EQ("Ln 11000, Col 1", Status(edit, 0));
+
+  // Not matching case, from the caret on: past the window's end, then around from the top.
+  ASSERT_TRUE(Dialog(edit, 1008, "Find", 1152, L"LINE 00002 TEXT", IDOK));
+  EXPECT_EQ(L"line 00002 text", Selected(edit));
+  EXPECT_EQ("Ln 2, Col 16", Status(edit, 0));
+  ASSERT_TRUE(Dialog(edit, 1010, "Go To Line", 10, L"9000", IDOK));
+  SendMessageW(GetParent(edit), WM_COMMAND, 1009, 0);  // F3: "line 00002 text" again, from the top
+  EXPECT_EQ("Ln 2, Col 16", Status(edit, 0));
+  ASSERT_TRUE(Dialog(edit, 1008, "Find", 1152, L"11999 t", IDOK));
+  EXPECT_EQ(L"11999 t", Selected(edit));
+  EXPECT_EQ("Ln 11999, Col 13", Status(edit, 0));
+  EXPECT_TRUE(g_boxes.empty());
+  ASSERT_TRUE(Dialog(edit, 1008, "Find", 1152, L"no such text", IDOK));
+  ASSERT_EQ(1u, g_boxes.size());
+  EXPECT_EQ("Cannot find the text", g_boxes[0]);
+  EXPECT_EQ("Ln 11999, Col 13", Status(edit, 0));
+  for (HWND d; (d = FindWindowA("#32770", "Find")) != nullptr;) SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+}
