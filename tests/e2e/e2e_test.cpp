@@ -73,6 +73,32 @@ TEST_F(E2eTest, EnterRunsTheSearchAndListsMarkedMatches) {
   EXPECT_EQ(0u, app_.ExitCode());
 }
 
+// "!*.min.js" among the file specs and "!node_modules" among the start locations leave those out
+// at every depth; a line before the summary says how many, the summary keeps its words.
+TEST_F(E2eTest, ExclusionsLeaveOutFilesAndFoldersAndSayHowMany) {
+  std::string app = tree_->Write("src\\app.js", "foo\r\n");
+  tree_->Write("src\\app.min.js", "foo\r\n");
+  tree_->Write("src\\util.js", "none\r\n");
+  tree_->Write("node_modules\\lib.js", "foo\r\n");
+  tree_->Write("src\\Node_Modules\\dep.js", "foo\r\n");
+  Start();
+  app_.SetChecked(idcSubDirs, true);
+  Request("foo", "*.js;!*.min.js", tree_->Path() + ";!node_modules");
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd()) << "run did not end";
+  std::vector<std::string> expect = {
+      Line(6, app + ", Line No 1"),
+      Line(2, "\x03" "foo\x04"),
+      Line(4, ""),
+      Line(4, "----1 file(s) and 2 folder(s) left out----"),
+      Line(4, "----1 match(es) found in 1 file(s). 2 file(s) searched----"),
+  };
+  EXPECT_EQ(expect, app_.Lines());
+  EXPECT_EQ(" ----1 match(es) found in 1 file(s). 2 file(s) searched----", app_.StatusText());
+  EXPECT_EQ(nullptr, app_.FindBox());
+  ASSERT_TRUE(app_.Close());
+}
+
 TEST_F(E2eTest, MissingFileSpecBoxIsAnsweredAndTheRunEnds) {
   tree_->Write("a.txt", "key\r\n");
   Start();
