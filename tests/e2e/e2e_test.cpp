@@ -219,6 +219,32 @@ TEST_F(E2eTest, SecondInstanceAsksAndNoEndsIt) {
 }
 
 
+// Vextrace.exe [PATH...] [/s TEXT] fills the fields; a second start with arguments hands them to
+// the running instance, which takes them and comes to the front, and ends without a question.
+TEST_F(E2eTest, CommandLineFillsTheFieldsAndASecondStartHandsOver) {
+  const std::string file = tree_->Write("docs\\notes.txt", "x\r\n");
+  const std::string src = tree_->Dir("src"), docs = tree_->Path() + "\\docs";
+  ASSERT_TRUE(app_.Start(tree_->Path(), 20000, "src \"" + file + "\" /s \"two words\""));
+  EXPECT_EQ(src + ";" + docs, app_.Text(idcStartDirs));
+  EXPECT_EQ("notes.txt", app_.Text(idcFileSpec));
+  EXPECT_EQ("two words", app_.Text(idcSearchString));
+  EXPECT_EQ(nullptr, app_.FindBox());
+
+  // The second start names a folder quoted with a backslash at its end, as Explorer passes "C:\"
+  // (the splitter reads \" as a quote character).
+  VxDriver second;
+  ASSERT_TRUE(second.Launch(tree_->Path(), "-s needle \"" + docs + "\\\""));
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return !second.Running(); }, 15000)) << "the second start did not end";
+  EXPECT_EQ(0u, second.ExitCode());
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return app_.Text(idcSearchString) == "needle"; }, 5000));
+  EXPECT_EQ(docs, app_.Text(idcStartDirs));
+  EXPECT_EQ("notes.txt", app_.Text(idcFileSpec)) << "no file named: the file specs stay";
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return GetForegroundWindow() == app_.Main(); }, 5000));
+  EXPECT_EQ(nullptr, app_.FindBox());
+  EXPECT_EQ(nullptr, second.FindBox());
+  ASSERT_TRUE(app_.Close());
+}
+
 // The window that has the keyboard focus in the program (its input thread's focus).
 HWND FocusOf(HWND main) {
   GUITHREADINFO info{};
