@@ -496,3 +496,22 @@ void TMainFrm::UpdateHorizontalExtent() {
     LineList->SetHorizontalExtent(extent);
   }
 }
+
+bool TMainFrm::ApplyStartRequest(const TStartRequest& request) {
+  if (request.Empty() || SearchRunning || DecisionPending() || !IsWindowEnabled(Handle())) return false;
+  if (!request.StartDirs.empty()) cboStartDirs->SetText(request.StartDirs.c_str());
+  if (!request.FileSpecs.empty()) cboFileSpec->SetText(request.FileSpecs.c_str());
+  if (request.HasText) cboSearchString->SetText(request.SearchText.c_str());
+  return true;
+}
+
+LRESULT TMainFrm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg != WM_COPYDATA || !lp) return TMinMaxForm::WndProc(msg, wp, lp);
+  TStartRequest request;
+  if (!DecodeRequest(*reinterpret_cast<const COPYDATASTRUCT*>(lp), &request)) return FALSE;
+  // The fields change only when nothing holds them; the window comes forward either way.
+  const bool taken = ApplyStartRequest(request);
+  if (IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
+  SetForegroundWindow(Handle());
+  return taken ? TRUE : FALSE;
+}

@@ -18,6 +18,7 @@
 #include "MAIN2.h"
 #include "MainIds.h"
 #include "OutputDraw.h"
+#include "CommandLine.h"
 #include "RunFormat.h"
 #include "TextSeek.h"
 #include "Token.h"
@@ -158,7 +159,13 @@ class TMainFrm : public TMinMaxForm {
   void LoadSettings();
   void SaveSettings();
 
+  // Fills the fields a start asked for (Vextrace.exe [PATH...] [/s TEXT]); left alone while a
+  // run or a dialog holds the window. Returns whether the fields took it.
+  bool ApplyStartRequest(const TStartRequest& request);
+
  protected:
+  // A later start hands its request over here (WM_COPYDATA) and the window comes to the front.
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void FormKeyDown(WORD& key, unsigned shift) override;
   bool FormHelp(const HELPINFO* info) override;
   bool FormCloseQuery() override;

@@ -71,6 +71,10 @@ int FormatSearchSummary(char* buf, int cap, int matches, int filesMatched, int f
                cap);
 }
 
+int FormatLeftOutLine(char* buf, int cap, int files, int folders) {
+  return Clamp(std::snprintf(buf, cap, "----%d file(s) and %d folder(s) left out----", files, folders), cap);
+}
+
 int ShortVersion(const char* version, char* buf, int cap) {
   if (cap <= 0) return 0;
   if (!version) version = "";

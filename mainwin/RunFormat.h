@@ -42,6 +42,8 @@ int FormatLocationLine(char* buf, int cap, const char* fileName, int lineNo);
 int FormatProgressText(char* buf, int cap, int matches, const char* path);
 // "----%d match(es) found in %d file(s). %d file(s) searched----"
 int FormatSearchSummary(char* buf, int cap, int matches, int filesMatched, int filesSearched);
+// "----%d file(s) and %d folder(s) left out----": what the exclusions of a run kept from it.
+int FormatLeftOutLine(char* buf, int cap, int files, int folders);
 
 // The first two numbers of a dotted version ("2.7.0.5" -> "2.7"; "3" stays "3").
 int ShortVersion(const char* version, char* buf, int cap);

@@ -88,6 +88,8 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   seeker->Abort = false;
   Finder.Abort = false;
   Finder.Count = 0;
+  Finder.FilesLeftOut = 0;
+  Finder.FoldersLeftOut = 0;
   // Overlapping start locations must not list a file twice, nor let a replace run rewrite it
   // twice.
   Finder.ReportEachFileOnce();
@@ -107,6 +109,7 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
 
     Finder.OptionBits = FinderOptionsFor(boxes);
     Finder.SetFileSpecs(cboFileSpec->Text().c_str(), true);
+    Finder.SetExcludedFolders(TFileFind::Exclusions(cboStartDirs->Text().c_str()));
 
     CurrentSeeker = seeker;
     if (!Tokenizer.SetSource(cboStartDirs->Text().c_str(), true)) {
@@ -114,7 +117,7 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
       break;
     }
     while (char* token = Tokenizer.getToken(-1)) {
-      if (!*token) continue;
+      if (!*token || *token == '!') continue;  // an exclusion, taken above
       if (Finder.SetStartPath(token)) {
         if (Finder.Find(nullptr, nullptr, nullptr, nullptr, -1, nullptr) == -1) {
           char text[300];
@@ -147,6 +150,11 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   if (LineList->Count() > 0) {
     char separator[2] = {static_cast<char>(lkNotice), '\0'};
     AddOutputLine(separator, kKindInText);
+  }
+  if (Finder.FilesLeftOut || Finder.FoldersLeftOut) {
+    LineText[0] = lkNotice;
+    FormatLeftOutLine(LineText + 1, kLineTextSize - 1, Finder.FilesLeftOut, Finder.FoldersLeftOut);
+    AddOutputLine(LineText, kKindInText);
   }
   LineText[0] = lkNotice;
   seeker->Summary(LineText + 1, Finder.Count);

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "CommandLine.h"
 #include "EditorHooks.h"
 #include "FileUtil.h"
 #include "Htmlhlp.h"
@@ -17,6 +18,9 @@
 #include "StartPoint.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Vextrace.exe [PATH...] [/s TEXT]: with an instance running, the request goes to it.
+  const TStartRequest request = ParseCommandLine(GetCommandLineW());
+  if (!request.Empty() && HandToRunningInstance(request)) return 0;
   if (!CreateSingleInstance("Vextrace", false)) return 0;
   TMainFrm* mainForm = nullptr;
   try {
@@ -32,6 +36,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     InstallOutputCommands();
     mainForm = new TMainFrm();
     vx::Application().MainForm = mainForm;
+    mainForm->ApplyStartRequest(request);
     vx::Application().Run();
   } catch (const std::bad_alloc&) {
     // Already reported by the allocation-failure handler.

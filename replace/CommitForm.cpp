@@ -59,7 +59,8 @@ TfrmCommit::TfrmCommit(TForm* owner, TMainFrm& main, TTextSwap& engine)
 void TfrmCommit::btnClick(TControl& sender) {
   bool commit = &sender == btnCommit;
   std::string dirs = main_.cboStartDirs->Text();
-  int failures = engine_.ProcessBackups(dirs.c_str(), commit, main_.chSubDirs->Checked());
+  int failures = engine_.ProcessBackups(dirs.c_str(), commit, main_.chSubDirs->Checked(),
+                                        main_.cboFileSpec->Text().c_str());
   if (!commit) {
     main_.LineList->Clear();
     if (main_.CurrentSeeker) main_.CurrentSeeker->TotalMatches = 0;

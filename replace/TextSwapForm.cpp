@@ -379,7 +379,7 @@ void TfrmTextSwap::btnStartSwapClick() {
   engine_->FilesSwapped = 0;
   options |= soShowSwaps;
   std::string dirs = main_.cboStartDirs->Text();
-  if (!dirs.empty()) engine_->ProcessBackups(dirs.c_str(), true, main_.chSubDirs->Checked());
+  if (!dirs.empty()) engine_->ProcessBackups(dirs.c_str(), true, main_.chSubDirs->Checked(), main_.cboFileSpec->Text().c_str());
   StartRun(options);
   OfferCommit(options);
   SetSystemMenu(true);

@@ -68,6 +68,7 @@ std::vector<std::string> TTextSwap::SplitStartList(const char* startDirs) {
     p = *end ? end + 1 : end;
     while (!item.empty() && IsBlank(item.back())) item.pop_back();
     if (item.size() > 1 && IsSeparator(item.back()) && item[item.size() - 2] != ':') item.pop_back();
+    if (!item.empty() && item[0] == '!') continue;
     switch (PathKind(item.c_str())) {
       case pkDirectory:
         dirs.push_back(item);
@@ -83,16 +84,17 @@ std::vector<std::string> TTextSwap::SplitStartList(const char* startDirs) {
   return dirs;
 }
 
-int TTextSwap::ProcessBackups(const char* startDirs, bool commit, bool subDirs) {
+int TTextSwap::ProcessBackups(const char* startDirs, bool commit, bool subDirs, const char* fileSpecs) {
   BackupFailures = 0;
   const std::vector<std::string> dirs = SplitStartList(startDirs);
   if (dirs.empty()) return 0;
-  std::string pattern = BackupExt[0] == '.' ? "*" : "*.";
-  pattern += BackupExt;
+  std::string pattern = BackupName("*");
+  for (const std::string& excluded : TFileFind::Exclusions(fileSpecs)) pattern += ";!" + BackupName(excluded.c_str());
   // A backup is the renamed original and has its attributes: hidden and system ones too.
   const unsigned flags = ffHidden | (subDirs ? static_cast<unsigned>(ffSubDirs) : 0u);
   TFileFind finder(FoundThunk<TTextSwap, &TTextSwap::ProcessBackupFile>, this, flags, nullptr, pattern.c_str(),
                    commit ? this : nullptr);
+  finder.SetExcludedFolders(TFileFind::Exclusions(startDirs));
   for (const std::string& dir : dirs) finder.Find(dir.c_str());
   return BackupFailures;
 }

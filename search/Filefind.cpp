@@ -48,6 +48,60 @@ std::wstring PathKey(const char* path) {
   return key;
 }
 
+// A text upper-cased in UTF-16, as names are compared.
+std::wstring Upper(const char* text) {
+  std::wstring key = ProcToWide(text, strlen(text));
+  if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
+  return key;
+}
+
+// '*' any run of characters, '?' exactly one; both texts upper-cased. Linear in practice: on a
+// mismatch only the last '*' is widened, never an earlier one.
+bool WildMatch(const std::wstring& name, const std::wstring& pattern) {
+  if (pattern == L"*.*") return true;
+  size_t n = 0, p = 0, star = std::wstring::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == L'*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::wstring::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+bool AnyMatches(const std::vector<std::wstring>& patterns, const char* name) {
+  if (patterns.empty()) return false;
+  const std::wstring key = Upper(name);
+  for (const std::wstring& pattern : patterns)
+    if (WildMatch(key, pattern)) return true;
+  return false;
+}
+
+// Whether the path key lies in the folder key, or is it.
+bool Inside(const std::wstring& path, const std::wstring& folder) {
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || folder.back() == L'\\' || path[folder.size()] == L'\\';
+}
+
+// The name part of a full path.
+const char* FileNameOf(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  return name;
+}
+
+inline bool IsPathEntry(const std::string& entry) { return entry.find_first_of("\\/:") != std::string::npos; }
+
 // Characters of a path piece as Windows counts them (UTF-16 units); never more than its bytes.
 inline size_t Units(const char* text, size_t bytes) { return static_cast<size_t>(ProcWideUnits(text, bytes)); }
 
@@ -86,6 +140,7 @@ TFileFind::~TFileFind() {
 }
 
 void TFileFind::FreeSpecs() {
+  ExcludedSpecs.clear();
   delete[] Specs;
   delete[] SpecText;
   Specs = nullptr;
@@ -191,7 +246,10 @@ char* TFileFind::SetStartPath(const char* path) {
       for (char* p = SearchPath; *p; ++p)
         if (*p == '\\' || *p == '/') cut = p + 1;
       if (!cut) cut = SearchPath;
+      // The name takes the place of the specifications, not of the files left out.
+      std::vector<std::wstring> excluded = ExcludedSpecs;
       SetFileSpecs(cut, false);
+      if (ExcludedSpecs.empty()) ExcludedSpecs.swap(excluded);
       *cut = '\0';
       NamePos = cut;
       NameOffset = static_cast<int>(cut - SearchPath);
@@ -256,11 +314,16 @@ char** TFileFind::SetFileSpecs(const char* text, bool clear_if_empty) {
     bool more = *p == ';';
     if (p > start) {
       *p = '\0';
-      Specs[n++] = start;
+      if (*start != '!')
+        Specs[n++] = start;
+      else if (start[1])
+        ExcludedSpecs.push_back(Upper(start + 1));
     }
     if (!more) break;
     *p++ = '\0';
   }
+  // Exclusions alone leave out some files of all.
+  if (n == 0 && !ExcludedSpecs.empty()) Specs[n++] = AllSpec;
   Specs[n] = nullptr;
   return Specs;
 }
@@ -296,12 +359,82 @@ int TFileFind::Find(const char* path, const char* specs, TFileFoundFunc callback
 
   const bool single = (OptionBits & ffSingleFile) != 0;
   if (!single) *NamePos = '\0';
+  if (StartLeftOut()) return Count;
   SubDirList top;
   bool done = FindInDir(&top);
   if (done && (OptionBits & ffSubDirs) && !single) done = FindInSubDirs(&top);
   if (!single) *NamePos = '\0';  // leave SearchPath reading the start directory
   if (!done && (OptionBits & ffShowAbort)) ReportError("User aborted search!");
   return Count;
+}
+
+bool TFileFind::NameMatches(const char* name, const char* pattern) {
+  return WildMatch(Upper(name), Upper(pattern));
+}
+
+void TFileFind::SetExcludedFolders(const std::vector<std::string>& entries) {
+  ExcludedNames.clear();
+  ExcludedPaths.clear();
+  for (const std::string& entry : entries) {
+    if (entry.empty()) continue;
+    if (!IsPathEntry(entry)) {
+      ExcludedNames.push_back(Upper(entry.c_str()));
+      continue;
+    }
+    std::string given = entry.size() == 2 && entry[1] == ':' ? entry + '\\' : entry;
+    char full[kSearchPathBytes];
+    if (!_fullpath(full, given.c_str(), sizeof full)) continue;
+    size_t len = strlen(full);
+    while (len > 1 && (full[len - 1] == '\\' || full[len - 1] == '/') && full[len - 2] != ':') full[--len] = '\0';
+    ExcludedPaths.push_back(PathKey(full));
+  }
+}
+
+std::vector<std::string> TFileFind::Exclusions(const char* list) {
+  std::vector<std::string> found;
+  for (const char* p = list ? list : ""; *p;) {
+    while (IsBlank(*p)) ++p;
+    const char* end = strchr(p, ';');
+    if (!end) end = p + strlen(p);
+    if (*p == '!') {
+      const char* start = p + 1;
+      while (start < end && IsBlank(*start)) ++start;
+      const char* stop = end;
+      while (stop > start && IsBlank(stop[-1])) --stop;
+      if (stop > start) found.emplace_back(start, stop);
+    }
+    p = *end ? end + 1 : end;
+  }
+  return found;
+}
+
+bool TFileFind::FileLeftOut(const char* name, const std::string& key) {
+  if (!AnyMatches(ExcludedSpecs, name)) return false;
+  if (LeftOutNames.insert(FoldCase(key.c_str())).second) ++FilesLeftOut;
+  return true;
+}
+
+bool TFileFind::FolderLeftOut(const std::string& path, const char* name) const {
+  if (AnyMatches(ExcludedNames, name)) return true;
+  if (ExcludedPaths.empty()) return false;
+  const std::wstring key = PathKey(path.c_str());
+  for (const std::wstring& folder : ExcludedPaths)
+    if (key == folder) return true;
+  return false;
+}
+
+bool TFileFind::StartLeftOut() {
+  if (ExcludedPaths.empty()) return false;
+  const bool single = (OptionBits & ffSingleFile) != 0;
+  std::string start = single ? std::string(SearchPath) : std::string(SearchPath, NameOffset);
+  if (!single && start.size() > 1 && start.back() == '\\' && start[start.size() - 2] != ':') start.pop_back();
+  const std::wstring key = PathKey(start.c_str());
+  for (const std::wstring& folder : ExcludedPaths) {
+    if (!Inside(key, folder)) continue;
+    ++(single ? FilesLeftOut : FoldersLeftOut);
+    return true;
+  }
+  return false;
 }
 
 void TFileFind::Report(char* path, unsigned attributes, bool found) {
@@ -325,6 +458,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
   const size_t prefix = static_cast<size_t>(NameOffset);
   OnceNames.clear();
   TooLongNames.clear();
+  LeftOutNames.clear();
   if (subdirs) {
     subdirs->listed = false;
     subdirs->names.clear();
@@ -380,6 +514,11 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
         eligible = false;
       if (eligible && !(OptionBits & ffHidden) && (attrs & FILE_ATTRIBUTE_HIDDEN))
         eligible = false;
+      if (eligible && !ExcludedSpecs.empty()) {
+        const char* own = single ? FileNameOf(SearchPath) : name;
+        if (FileLeftOut(own, single ? std::string(SearchPath) : std::string(NamePos, base - prefix) + name))
+          eligible = false;
+      }
       if (eligible && OnceOnly &&
           !OnceNames.insert(FoldCase(single ? SearchPath : (std::string(NamePos, base - prefix) + name).c_str())).second)
         eligible = false;
@@ -469,6 +608,11 @@ bool TFileFind::FindInSubDirs(SubDirList* known) {
   const int offset = NameOffset;
   for (const std::string& name : names) {
     if (Abort) return false;
+    if ((!ExcludedNames.empty() || !ExcludedPaths.empty()) &&
+        FolderLeftOut(std::string(SearchPath, static_cast<size_t>(offset)) + name, name.c_str())) {
+      ++FoldersLeftOut;
+      continue;
+    }
     if (!EnterSubDir(name.c_str())) {
       *pos = '\0';
       continue;

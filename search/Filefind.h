@@ -1,6 +1,8 @@
 // TFileFind: enumerates the files of one start location (a directory, one file, or a directory
 // followed by a wildcard name) that match a list of file specifications, optionally descending
 // into every sub-directory, and hands each accepted entry to a callback. It never opens files.
+// Files and folders can be left out: "!PATTERN" in the specification list leaves out the files
+// whose name matches, SetExcludedFolders the folders; a folder left out is never listed.
 #pragma once
 #include <windows.h>
 
@@ -66,6 +68,20 @@ class TFileFind {
   // locations and specifications reach it (same full path, without regard to case).
   void ReportEachFileOnce();
 
+  // Folders to leave out, each as written behind a '!': a name or wildcard pattern ("node_modules",
+  // "obj*") leaves out every folder of that name below a start location; a path (it holds '\', '/'
+  // or ':') leaves out that folder, and a start location that is it or lies inside it.
+  void SetExcludedFolders(const std::vector<std::string>& entries);
+  // The exclusions of a ';'-separated list: the entries written "!TEXT", as TEXT, blanks around
+  // it dropped.
+  static std::vector<std::string> Exclusions(const char* list);
+  // Whether a name matches a wildcard pattern ('*' any run, '?' one character; "*.*" matches
+  // every name), without regard to case.
+  static bool NameMatches(const char* name, const char* pattern);
+  // Entries left out by the exclusions; zeroed by the owner, as Count is.
+  int FilesLeftOut = 0;
+  int FoldersLeftOut = 0;
+
   bool Abort;
   bool OnceOnly;
   unsigned OptionBits;
@@ -98,6 +114,12 @@ class TFileFind {
   // with ffNoticeTooLong a notice to the callback (so a long run is never held up).
   void ReportTooLong(const char* prefix, const char* name, int limit, bool finding);
   void FreeSpecs();
+  // Whether a file named name (in the folder being listed) is left out; counts it once.
+  bool FileLeftOut(const char* name, const std::string& key);
+  // Whether the folder path (no separator at its end), named name, is left out.
+  bool FolderLeftOut(const std::string& path, const char* name) const;
+  // Whether the start location lies in a folder left out by its path; counts it.
+  bool StartLeftOut();
   void ForgetPath();
   // FindFirstFile / FindNextFile on the UTF-16 form of path; the name lands in FoundName.
   HANDLE FirstEntry(const char* path);
@@ -122,4 +144,11 @@ class TFileFind {
   // Full paths (upper-cased UTF-16) reported since ReportEachFileOnce.
   bool EachFileOnce = false;
   std::unordered_set<std::wstring> ReportedPaths;
+  // Exclusions, upper-cased UTF-16: file patterns, folder name patterns, folder paths (their
+  // PathKey form). Files left out in the folder being listed, so that each counts once.
+  std::vector<std::wstring> ExcludedSpecs;
+  std::vector<std::wstring> ExcludedNames;
+  std::vector<std::wstring> ExcludedPaths;
+  std::unordered_set<std::string> LeftOutNames;
+  char AllSpec[2] = {'*', '\0'};  // the list of a specification text holding exclusions only
 };

@@ -100,11 +100,13 @@ class TTextSwap : public TGrepTextSeek {
 
   // Commits (deletes) or rolls back (restores) every backup with BackupExt in the folders of
   // the ';'-separated start locations (and below them with subDirs). Every failure is
-  // reported where it happens and the others go on; returns how many backups failed.
-  int ProcessBackups(const char* startDirs, bool commit, bool subDirs);
+  // reported where it happens and the others go on; returns how many backups failed. Folders
+  // left out in the start locations ("!name", "!path") are not searched, and the backups of files
+  // left out in fileSpecs ("!*.min.js") are not touched, as the run that made them left them.
+  int ProcessBackups(const char* startDirs, bool commit, bool subDirs, const char* fileSpecs = nullptr);
   // The folders of a start-location list, in order: blanks around items and one trailing
   // slash dropped, a wildcard item or a file cut back to its folder ("." without one), items
-  // naming nothing dropped.
+  // naming nothing and exclusions ("!...") dropped.
   static std::vector<std::string> SplitStartList(const char* startDirs);
   // Deletes (commit) or restores one backup; the finder's callback of ProcessBackups, with
   // context non-null for commit. Counts a failure in BackupFailures.

@@ -89,8 +89,8 @@ std::string VxDriver::ExeDir() {
   return path;
 }
 
-bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs) {
-  if (!Launch(workDir)) return false;
+bool VxDriver::Start(const std::string& workDir, DWORD timeoutMs, const std::string& args) {
+  if (!Launch(workDir, args)) return false;
   DWORD pid = pi_.dwProcessId;
   WaitFor(
       [&] {
@@ -136,11 +136,12 @@ bool VxDriver::WaitMain(DWORD timeoutMs) {
   return ok && main_ != nullptr;
 }
 
-bool VxDriver::Launch(const std::string& workDir) {
+bool VxDriver::Launch(const std::string& workDir, const std::string& args) {
   Kill();
   failure_.clear();
   std::string exe = ExeDir() + exeName_;
   std::string cmd = "\"" + exe + "\"";
+  if (!args.empty()) cmd += " " + args;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,

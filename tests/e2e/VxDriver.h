@@ -25,9 +25,10 @@ class VxDriver {
   // Starts Vextrace.exe (which lies beside the test program) with workDir as its current
   // directory and waits until its main window is shown and its message loop runs. False on
   // time-out.
-  bool Start(const std::string& workDir, DWORD timeoutMs = 20000);
+  // args: the command line's arguments behind the program's name (empty: none).
+  bool Start(const std::string& workDir, DWORD timeoutMs = 20000, const std::string& args = "");
   // Starts it without waiting for anything (a second instance asks first).
-  bool Launch(const std::string& workDir);
+  bool Launch(const std::string& workDir, const std::string& args = "");
   // After Launch: waits until the main window is shown. False on time-out.
   bool WaitMain(DWORD timeoutMs = 20000);
   bool Running() const;

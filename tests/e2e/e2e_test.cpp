@@ -73,6 +73,32 @@ TEST_F(E2eTest, EnterRunsTheSearchAndListsMarkedMatches) {
   EXPECT_EQ(0u, app_.ExitCode());
 }
 
+// "!*.min.js" among the file specs and "!node_modules" among the start locations leave those out
+// at every depth; a line before the summary says how many, the summary keeps its words.
+TEST_F(E2eTest, ExclusionsLeaveOutFilesAndFoldersAndSayHowMany) {
+  std::string app = tree_->Write("src\\app.js", "foo\r\n");
+  tree_->Write("src\\app.min.js", "foo\r\n");
+  tree_->Write("src\\util.js", "none\r\n");
+  tree_->Write("node_modules\\lib.js", "foo\r\n");
+  tree_->Write("src\\Node_Modules\\dep.js", "foo\r\n");
+  Start();
+  app_.SetChecked(idcSubDirs, true);
+  Request("foo", "*.js;!*.min.js", tree_->Path() + ";!node_modules");
+  app_.PressKey(idcFileSpec, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd()) << "run did not end";
+  std::vector<std::string> expect = {
+      Line(6, app + ", Line No 1"),
+      Line(2, "\x03" "foo\x04"),
+      Line(4, ""),
+      Line(4, "----1 file(s) and 2 folder(s) left out----"),
+      Line(4, "----1 match(es) found in 1 file(s). 2 file(s) searched----"),
+  };
+  EXPECT_EQ(expect, app_.Lines());
+  EXPECT_EQ(" ----1 match(es) found in 1 file(s). 2 file(s) searched----", app_.StatusText());
+  EXPECT_EQ(nullptr, app_.FindBox());
+  ASSERT_TRUE(app_.Close());
+}
+
 TEST_F(E2eTest, MissingFileSpecBoxIsAnsweredAndTheRunEnds) {
   tree_->Write("a.txt", "key\r\n");
   Start();
@@ -192,6 +218,32 @@ TEST_F(E2eTest, SecondInstanceAsksAndNoEndsIt) {
   ASSERT_TRUE(app_.Close());
 }
 
+
+// Vextrace.exe [PATH...] [/s TEXT] fills the fields; a second start with arguments hands them to
+// the running instance, which takes them and comes to the front, and ends without a question.
+TEST_F(E2eTest, CommandLineFillsTheFieldsAndASecondStartHandsOver) {
+  const std::string file = tree_->Write("docs\\notes.txt", "x\r\n");
+  const std::string src = tree_->Dir("src"), docs = tree_->Path() + "\\docs";
+  ASSERT_TRUE(app_.Start(tree_->Path(), 20000, "src \"" + file + "\" /s \"two words\""));
+  EXPECT_EQ(src + ";" + docs, app_.Text(idcStartDirs));
+  EXPECT_EQ("notes.txt", app_.Text(idcFileSpec));
+  EXPECT_EQ("two words", app_.Text(idcSearchString));
+  EXPECT_EQ(nullptr, app_.FindBox());
+
+  // The second start names a folder quoted with a backslash at its end, as Explorer passes "C:\"
+  // (the splitter reads \" as a quote character).
+  VxDriver second;
+  ASSERT_TRUE(second.Launch(tree_->Path(), "-s needle \"" + docs + "\\\""));
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return !second.Running(); }, 15000)) << "the second start did not end";
+  EXPECT_EQ(0u, second.ExitCode());
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return app_.Text(idcSearchString) == "needle"; }, 5000));
+  EXPECT_EQ(docs, app_.Text(idcStartDirs));
+  EXPECT_EQ("notes.txt", app_.Text(idcFileSpec)) << "no file named: the file specs stay";
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return GetForegroundWindow() == app_.Main(); }, 5000));
+  EXPECT_EQ(nullptr, app_.FindBox());
+  EXPECT_EQ(nullptr, second.FindBox());
+  ASSERT_TRUE(app_.Close());
+}
 
 // The window that has the keyboard focus in the program (its input thread's focus).
 HWND FocusOf(HWND main) {

@@ -271,6 +271,48 @@ TEST_F(ReplaceE2e, QuestionsAnsweredByButtonsAndKeysThenCommitted) {
   ASSERT_TRUE(app_.Close());
 }
 
+// A replace run, its commit and its undo leave out what the exclusions leave out: the files are
+// not changed, and backups found in a folder or of a file left out (planted here, as an earlier
+// run may have left them) are neither deleted by the commit nor restored by the undo.
+TEST_F(ReplaceE2e, ExclusionsHoldForTheRunCommitAndUndo) {
+  std::string a = tree_->Write("a.js", "foo\n");
+  std::string min = tree_->Write("a.min.js", "foo\n");
+  std::string dep = tree_->Write("sub\\node_modules\\dep.js", "foo\n");
+  const std::string planted[] = {tree_->Write("a.min.js.VextraceBak", "old min\n"),
+                                 tree_->Write("sub\\node_modules\\dep.js.VextraceBak", "old dep\n")};
+  Start();
+  app_.SetChecked(idcSubDirs, true);
+  Request("foo", "*.js;!*.min.js", tree_->Path() + ";!node_modules");
+  auto untouched = [&](const char* when) {
+    EXPECT_EQ("foo\n", ReadBytes(min)) << when;
+    EXPECT_EQ("foo\n", ReadBytes(dep)) << when;
+    EXPECT_EQ("old min\n", ReadBytes(planted[0])) << when;
+    EXPECT_EQ("old dep\n", ReadBytes(planted[1])) << when;
+  };
+  for (bool commit : {false, true}) {
+    const char* when = commit ? "commit" : "undo";
+    ASSERT_NE(nullptr, OpenDialog()) << when;
+    Tick(idcConfirm, false);
+    Tick(idcRollback, true);
+    SetSwapText("BAR");
+    StartRun();
+    HWND dialog = WaitCommitDialog();
+    ASSERT_NE(nullptr, dialog) << when;
+    EXPECT_EQ("BAR\n", ReadBytes(a)) << when;
+    EXPECT_EQ("foo\n", ReadBytes(a + ".VextraceBak")) << when;
+    untouched(when);
+    EXPECT_EQ((std::vector<std::string>{Line(4, "----1 file(s) and 1 folder(s) left out----"),
+                                        Line(4, "----1 match(es) found in 1 file(s), and 1 substitutions made. 1 file(s) searched----")}),
+              LastLines(2)) << when;
+    app_.Click(GetDlgItem(dialog, commit ? idcCommit : idcUndo));
+    ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(dialog); }, 10000)) << when;
+    EXPECT_EQ(commit ? "BAR\n" : "foo\n", ReadBytes(a)) << when;
+    EXPECT_FALSE(FileExists(a + ".VextraceBak")) << when;
+    untouched(when);
+  }
+  ASSERT_TRUE(app_.Close());
+}
+
 // Abort by button leaves the file it was asked in as it was and ends the run; Undo restores the
 // file changed before it. Alt+A and Escape abort too; Alt+O answers Continue.
 TEST_F(ReplaceE2e, AbortByButtonAltAAndEscapeThenUndo) {

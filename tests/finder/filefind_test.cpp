@@ -561,3 +561,75 @@ TEST(FileFind, SpecificationNamingAFolder) {
   EXPECT_EQ((std::multiset<std::string>{"sub\\note.txt", "sub/deep\\note.txt", "note.txt"}), Set(log.found));
   EXPECT_TRUE(rec.boxes.empty());
 }
+
+// Exclusions: "!PATTERN" among the specifications, folders by name (at any depth) or by path,
+// a start location that is itself left out; names compared without regard to case.
+TEST(FileFind, ExclusionsLeaveOutFilesAndFolders) {
+  Tree t;
+  for (const char* d : {"node_modules", "src", "src\\node_modules", "src\\gen", "src\\gen\\Node_Modules"}) t.Dir(d);
+  for (const char* f : {"app.js", "lib.MIN.js", "a1.js", "ab.js", "readme.txt", "node_modules\\x.js",
+                        "src\\main.js", "src\\node_modules\\y.js", "src\\gen\\g.js", "src\\gen\\Node_Modules\\z.js"})
+    t.File(f);
+  const std::string src = t.Path("src"), gen = t.Path("src\\gen");
+  struct Case {
+    const char* name;
+    const char* specs;
+    std::vector<std::string> folders;
+    std::string start;
+    std::vector<std::string> found;
+    int filesOut, foldersOut;
+  } cases[] = {
+      {"minified files", "*.js;!*.min.js", {}, t.root(),
+       {"app.js", "a1.js", "ab.js", "node_modules\\x.js", "src\\main.js", "src\\node_modules\\y.js", "src\\gen\\g.js",
+        "src\\gen\\Node_Modules\\z.js"}, 1, 0},
+      {"a folder name at every depth, any case", "*.js", {"NODE_MODULES"}, t.root(),
+       {"app.js", "lib.MIN.js", "a1.js", "ab.js", "src\\main.js", "src\\gen\\g.js"}, 0, 3},
+      {"folder wildcard", "*.js", {"node_*", "g?n"}, t.root(),
+       {"app.js", "lib.MIN.js", "a1.js", "ab.js", "src\\main.js"}, 0, 3},
+      {"'?' and '*' in a file exclusion", "*.js;!a?.js", {}, t.root(),
+       {"app.js", "lib.MIN.js", "node_modules\\x.js", "src\\main.js", "src\\node_modules\\y.js", "src\\gen\\g.js",
+        "src\\gen\\Node_Modules\\z.js"}, 2, 0},
+      {"exclusions only: every other file", "!*.js", {"node_modules", "src"}, t.root(), {"readme.txt"}, 4, 2},
+      {"a file matched by two specifications counts once", "*.js;*.*;!*.MIN.*", {"src", "node_modules"}, t.root(),
+       {"app.js", "a1.js", "ab.js", "app.js", "a1.js", "ab.js", "readme.txt"}, 1, 2},
+      {"a folder by its path", "*.js", {gen + "\\"}, src, {"main.js", "node_modules\\y.js"}, 0, 1},
+      {"a start location that is itself left out", "*.js", {src}, src, {}, 0, 1},
+      {"a start location inside a folder left out", "*.js", {src}, gen, {}, 0, 1},
+      {"a name does not leave out the start location", "*.js", {"gen"}, gen,
+       {"g.js", "Node_Modules\\z.js"}, 0, 0},
+      {"a file start location in a folder left out", "*.js", {src}, t.Path("src\\main.js"), {}, 1, 0},
+      {"a wildcard start location keeps the file exclusions", "*.txt;!*.min.js", {"node_modules", "src"},
+       t.Path("*.js"), {"app.js", "a1.js", "ab.js"}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    MsgBoxRecorder rec;
+    Log log(t.root());
+    TFileFind ff(Collect, &log, ffSubDirs | ffHidden, nullptr, nullptr, nullptr);
+    ff.SetFileSpecs(c.specs, true);
+    ff.SetExcludedFolders(c.folders);
+    ASSERT_NE(nullptr, ff.SetStartPath(c.start.c_str())) << c.name;
+    std::string prefix = c.start == src || c.start == gen ? c.start.substr(t.root().size() + 1) + "\\" : "";
+    EXPECT_EQ(static_cast<int>(c.found.size()), ff.Find()) << c.name;
+    std::vector<std::string> got;
+    for (const std::string& f : log.found) got.push_back(f.compare(0, prefix.size(), prefix) == 0 ? f.substr(prefix.size()) : f);
+    EXPECT_EQ(Set(c.found), Set(got)) << c.name;
+    EXPECT_EQ(c.filesOut, ff.FilesLeftOut) << c.name;
+    EXPECT_EQ(c.foldersOut, ff.FoldersLeftOut) << c.name;
+    EXPECT_TRUE(rec.boxes.empty()) << c.name;
+  }
+}
+
+TEST(FileFind, NameMatchesLikeTheFinder) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"a.min.js", "*.min.js", true}, {"A.MIN.JS", "*.min.js", true}, {"a.min.jsx", "*.min.js", false},
+      {"ab.js", "a?.js", true},       {"a.js", "a?.js", false},       {"abc.js", "a?.js", false},
+      {"noext", "*.*", true},         {"x", "*", true},               {"", "*", true},
+      {"node_modules", "node_modules", true}, {"node_modules2", "node_modules", false},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.match, TFileFind::NameMatches(c.name, c.pattern)) << c.name << " " << c.pattern;
+}

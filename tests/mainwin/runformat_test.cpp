@@ -37,6 +37,8 @@ TEST(RunFormat, StatusTextsAndSummary) {
   EXPECT_STREQ("----12 match(es) found in 3 file(s). 40 file(s) searched----", buf);
   FormatSearchSummary(buf, sizeof buf, 0, 0, 0);
   EXPECT_STREQ("----0 match(es) found in 0 file(s). 0 file(s) searched----", buf);
+  FormatLeftOutLine(buf, sizeof buf, 2, 1);
+  EXPECT_STREQ("----2 file(s) and 1 folder(s) left out----", buf);
   EXPECT_STREQ("*********** USER ABORTED SEARCH ! ***********", kAbortText);
 }
 

@@ -78,6 +78,7 @@ TEST(Backups, SplitStartList) {
       {"\\*.c;C:\\*.c;C:*.c", {"\\", "C:\\", "C:"}},
       {"", {}},
       {"   ", {}},
+      {src + ";!node_modules;!obj*;! " + doc, {src}},  // exclusions are no locations
   };
   for (const Case& c : cases) EXPECT_EQ(c.dirs, TTextSwap::SplitStartList(c.text.c_str())) << c.text;
 }
