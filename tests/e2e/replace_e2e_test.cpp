@@ -103,7 +103,9 @@ class ReplaceE2e : public ::testing::Test {
   // just after showing it, which under Wine's window manager moves the focus away once.
   HWND WaitCommitDialog() {
     HWND commit = app_.WaitWindow(kCommitCaption, 30000);
-    if (commit) EXPECT_TRUE(app_.SettleForeground(commit)) << "the commit dialog does not keep the foreground";
+    if (commit) {
+      EXPECT_TRUE(app_.SettleForeground(commit)) << "the commit dialog does not keep the foreground";
+    }
     return commit;
   }
   void Shot(HWND wnd, const char* name) {
