@@ -90,21 +90,17 @@ const char* CompileRegExpr(re_pattern_buffer* buffer, const char* pattern, size_
                   "Memory exhausted");
     return error;
   }
-  // Always a translate table, the identity unless case is ignored. Without one the library
-  // takes the process's code page (UTF-8) for the text's and reads '.' as a whole UTF-8
-  // character: in a legacy file '.' then missed every byte above 0x7F, and every search kept a
-  // state for each byte of the line. Patterns reach the library as bytes (a UTF-8 file's
-  // characters are spelled out as byte sequences before), so it must read bytes.
-  auto* table = static_cast<unsigned char*>(std::malloc(256));
-  if (!table) {
-    ReleaseRegExpr(buffer, nullptr);
-    std::snprintf(error, errorSize, kCompileFailed, "re_compile_pattern", "pattern buffer",
-                  "Memory exhausted");
-    return error;
+  if (ignoreCase) {
+    auto* table = static_cast<unsigned char*>(std::malloc(256));
+    if (!table) {
+      ReleaseRegExpr(buffer, nullptr);
+      std::snprintf(error, errorSize, kCompileFailed, "re_compile_pattern", "pattern buffer",
+                    "Memory exhausted");
+      return error;
+    }
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    buffer->translate = table;
   }
-  for (int i = 0; i < 256; ++i)
-    table[i] = static_cast<unsigned char>(ignoreCase && i >= 'A' && i <= 'Z' ? i + 32 : i);
-  buffer->translate = table;
   buffer->regs_allocated = REGS_UNALLOCATED;
   std::string collapsed = CollapseRepeatRuns(pattern, length);
   if (const char* msg = re_compile_pattern(collapsed.data(), collapsed.size(), buffer)) {
@@ -322,6 +318,33 @@ Unit BracketUnit(bool negated, std::vector<bool> ascii, CpRanges wide) {
 }
 
 }  // namespace
+
+std::string BytePeriodPattern(const std::string& pattern) {
+  std::string out;
+  out.reserve(pattern.size());
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      out.append(pattern, i, 2);
+      ++i;
+    } else if (c == '[') {
+      // A bracket expression as the library reads it: '^' and a leading ']' belong to it, a
+      // backslash inside is an ordinary byte; copied as it is.
+      size_t j = i + 1;
+      if (j < pattern.size() && pattern[j] == '^') ++j;
+      if (j < pattern.size() && pattern[j] == ']') ++j;
+      while (j < pattern.size() && pattern[j] != ']') ++j;
+      if (j >= pattern.size()) return pattern;  // not closed: the library reports it
+      out.append(pattern, i, j + 1 - i);
+      i = j;
+    } else if (c == '.') {
+      out += "[^\n]";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 std::string Utf8CharPattern(const char* pattern, size_t length, std::vector<int>* groupNumbers) {
   if (groupNumbers) groupNumbers->clear();

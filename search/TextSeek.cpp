@@ -222,7 +222,7 @@ bool TGrepTextSeek::ApplyForm() {
   }
   // In UTF-8 text a pattern reads characters, in a legacy file bytes.
   GroupNumbers_.clear();
-  std::string pattern = utf8 ? Utf8CharPattern(Form_->data(), Form_->size(), &GroupNumbers_) : *Form_;
+  std::string pattern = utf8 ? Utf8CharPattern(Form_->data(), Form_->size(), &GroupNumbers_) : BytePeriodPattern(*Form_);
   if (fold && Utf8Rules_) pattern = FoldLatin1Letters(pattern);
   if (!PatternCompiled || PatternFold_ != fold || CompiledText_ != pattern) {
     if (!CompileText(pattern.data(), pattern.size(), fold)) return false;

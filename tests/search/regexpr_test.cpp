@@ -237,4 +237,23 @@ TEST(RegExpr, StopDuringALongLine) {
   DestroyWindow(wnd);
 }
 
+// In text read as bytes, '.' is spelled as a bracket of every byte but the line feed; escaped
+// dots and bracket expressions stay as written.
+TEST(RegExpr, BytePeriodsOutsideBrackets) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".", "[^\n]"},
+      {"a.*e", "a[^\n]*e"},
+      {"\\.\\(.\\)", "\\.\\([^\n]\\)"},
+      {"[.]", "[.]"},
+      {"[].]x.", "[].]x[^\n]"},
+      {"[^].]\\{2\\}.", "[^].]\\{2\\}[^\n]"},
+      {"[\\.]", "[\\.]"},  // a backslash in a bracket is an ordinary byte
+      {"[.", "[."},          // not closed: left for the library to report
+      {"abc", "abc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.second, BytePeriodPattern(c.first)) << c.first;
+  // What it is for: in a legacy file '.' takes a byte above 0x7F, as grep's does.
+  EXPECT_EQ((Lines{{1, 1, M("[caf\xe9] x"), false}}), SeekRe("caf\xe9 x\n", "caf.", soNoTextCheck));
+}
+
 }  // namespace
