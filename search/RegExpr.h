@@ -35,9 +35,9 @@ bool RegExprAnchored(const char* pattern, size_t length);
 // when the groups keep their numbers.
 std::string Utf8CharPattern(const char* pattern, size_t length, std::vector<int>* groupNumbers = nullptr);
 
-// The pattern for text read as bytes (legacy code-page and ASCII text): each '.' outside a
-// bracket expression becomes a bracket of every byte but the line feed, which is what '.' means
-// here. The library, left to itself, takes the process's code page (UTF-8 in this program) for
+// The pattern as the library must read it, bytes (a legacy or ASCII file's pattern, or a UTF-8
+// file's after Utf8CharPattern): each '.' outside a bracket expression becomes a bracket of
+// every byte but the line feed, which is what '.' means there. The library, left to itself, takes the process's code page (UTF-8 in this program) for
 // the text's and reads '.' as one UTF-8 character: it then misses the bytes above 0x7F of a
 // legacy file, and keeps a state for every byte of a line it searches.
 std::string BytePeriodPattern(const std::string& pattern);

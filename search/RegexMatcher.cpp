@@ -155,12 +155,24 @@ TMatchResult TRegexMatcher::Find(char* text, int len, int start, int markedEnd, 
     saved = text[start - 1];
     text[start - 1] = MATCH_END;
   }
-  regoff_t r = SearchSliced(text, len, start, (Anchors_ & kAtStart) ? 0 : len);
-  // The search gives the start alone; the longest match there is its end. Asking the search for
-  // registers instead would have the library keep a state for every byte of the line and walk
-  // it back (groups, and the groups a UTF-8 pattern adds for its characters): many times slower
-  // on long lines.
-  regoff_t n = r >= 0 ? re_match(&Pattern_, text, len, r, nullptr) : 0;
+  // Behind a match, the DFA first says whether the rest of the line holds another one (it reads
+  // from the byte before start, whose context a match at start needs; a match it reports at
+  // that byte is at worst one the library then does not find). Without this, a pattern such as
+  // '.+ing\b' had the library try every start position of a long tail, each to the line's end.
+  if (start > 0 && Dfa_ && DfaDecides_) {
+    bool backref = false;
+    if (!dfaexec(Dfa_, text + start - 1, text + len, false, nullptr, &backref)) {
+      if (patched) text[start - 1] = saved;
+      return TMatchResult::kNone;
+    }
+  }
+  // A pattern without groups has the search fill the whole match's register. With groups (the
+  // pattern's, or those a UTF-8 pattern adds for its characters) registers would have the
+  // library keep a state for every byte of the line and walk it back, many times slower on long
+  // lines: the search then gives the start alone, and the longest match there is its end.
+  const bool groups = Pattern_.re_nsub > 0;
+  regoff_t r = SearchSliced(text, len, start, (Anchors_ & kAtStart) ? 0 : len, groups ? nullptr : &Regs_);
+  regoff_t n = r < 0 ? 0 : groups ? re_match(&Pattern_, text, len, r, nullptr) : Regs_.end[0] - r;
   if (patched) text[start - 1] = saved;
   if (r == kNoMatch) return TMatchResult::kNone;
   if (r == kSearchStopped) return TMatchResult::kStopped;
@@ -197,7 +209,8 @@ TMatchResult TRegexMatcher::FindLiteral(const char* text, int len, int start, TM
 // end), and nothing is pumped meanwhile. So the start positions are tried in slices, each
 // sized to take a few milliseconds, pumping between slices. A slice finds exactly what the
 // whole range would: the first start position with a match, and the same match there.
-regoff_t TRegexMatcher::SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last) {
+regoff_t TRegexMatcher::SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last,
+                                     re_registers* regs) {
   regoff_t slice = FixedSlice ? FixedSlice : kSliceWork / (size + 1) > 64 ? static_cast<regoff_t>(kSliceWork / (size + 1)) : 64;
   regoff_t from = start;
   for (;;) {
@@ -205,7 +218,7 @@ regoff_t TRegexMatcher::SearchSliced(const char* text, regoff_t size, regoff_t s
     const bool sliced = FixedSlice >= 0 && range >= slice;
     if (sliced) range = slice - 1;
     const auto t0 = sliced ? Clock::now() : Clock::time_point{};
-    const regoff_t r = re_search(&Pattern_, text, size, from, range, nullptr);
+    const regoff_t r = re_search(&Pattern_, text, size, from, range, regs);
     if (r < -1) {
       ReportError("Failed RegEx function re_search():\n%s", "Internal error");
       return kSearchFailed;

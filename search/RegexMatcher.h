@@ -57,8 +57,9 @@ class TRegexMatcher final : public TLineMatcher {
   using Clock = std::chrono::steady_clock;
   bool BuildDfa(const char* pattern, size_t length, bool fold);
   // The first match starting in [start, last] of text[0, size): its start, -1 for none, -2
-  // after a reported library failure, -3 when Pump stopped it.
-  regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last);
+  // after a reported library failure, -3 when Pump stopped it; regs (when given) filled.
+  regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last,
+                        re_registers* regs = nullptr);
 
   re_pattern_buffer Pattern_{};
   re_registers Regs_{};

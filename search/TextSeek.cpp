@@ -220,9 +220,11 @@ bool TGrepTextSeek::ApplyForm() {
     Literal_.Set(Form_->data(), Form_->size(), fold, Utf8Rules_);
     return true;
   }
-  // In UTF-8 text a pattern reads characters, in a legacy file bytes.
+  // In UTF-8 text a pattern reads characters, in a legacy file bytes. What the library gets is
+  // bytes either way: the '.' left in a UTF-8 pattern (of '.*', any run of bytes) as well.
   GroupNumbers_.clear();
-  std::string pattern = utf8 ? Utf8CharPattern(Form_->data(), Form_->size(), &GroupNumbers_) : BytePeriodPattern(*Form_);
+  std::string pattern =
+      BytePeriodPattern(utf8 ? Utf8CharPattern(Form_->data(), Form_->size(), &GroupNumbers_) : *Form_);
   if (fold && Utf8Rules_) pattern = FoldLatin1Letters(pattern);
   if (!PatternCompiled || PatternFold_ != fold || CompiledText_ != pattern) {
     if (!CompileText(pattern.data(), pattern.size(), fold)) return false;
