@@ -184,6 +184,8 @@ class TMainFrm : public TMinMaxForm {
   bool ListLineKey(WORD key, unsigned shift);
   bool SearchTextRefused(uint32_t optionBits, HWND dialog);
   void FocusSearchText(HWND dialog);
+  bool FileSpecRefused(HWND dialog);
+  void ReportNoFileSpec(HWND dialog);
   void RestoreFocus();
 
   HistoryBinding historyTable_[3] = {};

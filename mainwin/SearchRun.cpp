@@ -70,7 +70,7 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
   // costs more than listing a line, so they are read once.
   const TOptionBoxes boxes = OptionBoxes();
   const uint32_t optionBits = SeekerOptionsFor(options, boxes);
-  if (SearchTextRefused(optionBits, dialog)) return;
+  if (SearchTextRefused(optionBits, dialog) || FileSpecRefused(dialog)) return;
 
   seeker->SetPumpWindows(Handle(), dialog);
   SearchRunning = true;
@@ -120,16 +120,7 @@ void TMainFrm::RunSearch(TControl* control, TGrepTextSeek* seeker, uint32_t opti
       if (!*token || *token == '!') continue;  // an exclusion, taken above
       if (Finder.SetStartPath(token)) {
         if (Finder.Find(nullptr, nullptr, nullptr, nullptr, -1, nullptr) == -1) {
-          char text[300];
-          std::snprintf(text, sizeof text, kNoFileSpecText, "file spec");
-          VxMessageBox(Handle(), text, "Vextrace", MB_HELP | MB_ICONQUESTION);
-          if (dialog) {
-            EnableWindow(Handle(), TRUE);
-            Application().PumpMessages(Handle());
-            SetFocus(Handle());
-          }
-          cboFileSpec->SetEnabled(true);
-          cboFileSpec->SetFocus();
+          ReportNoFileSpec(dialog);
           break;
         }
       }
@@ -177,6 +168,27 @@ bool TMainFrm::SearchTextRefused(uint32_t optionBits, HWND dialog) {
   if (probe.SetSearchText(cboSearchString->Text().c_str())) return false;
   FocusSearchText(dialog);
   return true;
+}
+
+// A file-spec list with no spec in it refuses the run before the last run's lines go.
+bool TMainFrm::FileSpecRefused(HWND dialog) {
+  const std::string specs = cboFileSpec->Text();
+  if (specs.find_first_not_of("; \t") != std::string::npos) return false;
+  ReportNoFileSpec(dialog);
+  return true;
+}
+
+void TMainFrm::ReportNoFileSpec(HWND dialog) {
+  char text[300];
+  std::snprintf(text, sizeof text, kNoFileSpecText, "file spec");
+  VxMessageBox(Handle(), text, "Vextrace", MB_HELP | MB_ICONQUESTION);
+  if (dialog) {
+    EnableWindow(Handle(), TRUE);
+    Application().PumpMessages(Handle());
+    SetFocus(Handle());
+  }
+  cboFileSpec->SetEnabled(true);
+  cboFileSpec->SetFocus();
 }
 
 void TMainFrm::FocusSearchText(HWND dialog) {

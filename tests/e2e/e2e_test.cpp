@@ -99,17 +99,22 @@ TEST_F(E2eTest, ExclusionsLeaveOutFilesAndFoldersAndSayHowMany) {
   ASSERT_TRUE(app_.Close());
 }
 
-TEST_F(E2eTest, MissingFileSpecBoxIsAnsweredAndTheRunEnds) {
+// A missing file spec is refused before the last run's lines go.
+TEST_F(E2eTest, MissingFileSpecBoxIsAnsweredAndTheLastResultsStay) {
   tree_->Write("a.txt", "key\r\n");
   Start();
-  Request("key", "", tree_->Path());
+  Request("key", "*.txt", tree_->Path());
+  app_.PressKey(idcSearchString, VK_RETURN);
+  ASSERT_TRUE(app_.WaitRunEnd());
+  const std::vector<std::string> before = app_.Lines();
+  ASSERT_EQ(Line(4, "----1 match(es) found in 1 file(s). 1 file(s) searched----"), before.back());
+  app_.SetText(idcFileSpec, "");
   app_.PressKey(idcSearchString, VK_RETURN);
   TSeenBox box;
   ASSERT_TRUE(app_.AnswerBox("Vextrace", IDOK, &box));
   EXPECT_TRUE(StartsWith(box.text, "No file spec was specified. Click the Help button")) << box.text;
   ASSERT_TRUE(app_.WaitRunEnd());
-  EXPECT_EQ(std::vector<std::string>{Line(4, "----0 match(es) found in 0 file(s). 0 file(s) searched----")},
-            app_.Lines());
+  EXPECT_EQ(before, app_.Lines());
   ASSERT_TRUE(app_.Close());
 }
 

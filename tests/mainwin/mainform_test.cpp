@@ -214,13 +214,13 @@ TEST_F(MainFrmTest, MissingFileSpecShowsItsHelpBoxAndEndsTheRun) {
       boxes.boxes[0].text);
   EXPECT_EQ("Vextrace", boxes.boxes[0].title);
   EXPECT_EQ(0x4020u, boxes.boxes[0].style);
-  EXPECT_EQ(std::vector<std::string>{Summary(0, 0, 0)}, Lines());
+  EXPECT_EQ(std::vector<std::string>{}, Lines()) << "refused before the run: no summary of a run";
   EXPECT_TRUE(frm_->cboFileSpec->Enabled());
   EXPECT_TRUE(frm_->cboSearchString->Enabled());
 }
 
-// A refused start (no search text, a pattern that does not compile) says why and keeps the last
-// run's lines, and the text they were found with for a double-click on them.
+// A refused start (no search text, a pattern that does not compile, no file spec) says why and
+// keeps the last run's lines, and the text they were found with for a double-click on them.
 TEST_F(MainFrmTest, RefusedStartKeepsThePreviousResults) {
   tree_->Write("a.txt", "key\n");
   Run("key", "*.txt", Root());
@@ -229,15 +229,18 @@ TEST_F(MainFrmTest, RefusedStartKeepsThePreviousResults) {
   struct {
     const char* what;
     const char* text;
+    const char* specs;
     unsigned bits;
     const char* box;  // null: the pattern's own message
   } cases[] = {
-      {"empty search text", "", 0, "A null search string has been specified"},
-      {"pattern that does not compile", "a\\(", 0x10, nullptr},
+      {"empty search text", "", "*.txt", 0, "A null search string has been specified"},
+      {"pattern that does not compile", "a\\(", "*.txt", 0x10, nullptr},
+      {"no file spec", "key", "", 0, nullptr},
+      {"only separators for file specs", "key", " ; ;", 0, nullptr},
   };
   for (auto& c : cases) {
     MsgBoxRecorder boxes;
-    Run(c.text, "*.txt", Root(), c.bits);
+    Run(c.text, c.specs, Root(), c.bits);
     ASSERT_EQ(1u, boxes.boxes.size()) << c.what;
     if (c.box) {
       EXPECT_EQ(c.box, boxes.boxes[0].text) << c.what;
