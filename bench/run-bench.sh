@@ -178,6 +178,14 @@ make_wide_lines() {
   head -c $((40 << 20)) "$big" | awk '{ line = line == "" ? $0 : line " " $0; if (length(line) >= 20000) { print line; line = "" } } END { if (line != "") print line }' > "$wide"
 }
 
+# A file of CR LF lines, the first 40 MB of the large file.
+crlf=$base/crlf/crlf.txt
+make_crlf_lines() {
+  [ -f "$crlf" ] && return
+  mkdir -p "$(dirname "$crlf")"
+  head -c $((40 << 20)) "$big" | sed 's/$/\r/' > "$crlf"
+}
+
 # name, target, file, our pattern, grep's extended pattern, options for both (optional)
 regex_against_grep() {
   local name=$1 limit=$2 file=$3 text=$4 gtext=$5 both=${6:-} out g vt gt ratios=() vts=() gts=()
@@ -199,6 +207,7 @@ regex_against_grep() {
 regex_cases() {
   make_long_lines
   make_wide_lines
+  make_crlf_lines
   echo "== regular expressions, one file against grep -E =="
   regex_against_grep "class" 1.5 "$big" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]'
   regex_against_grep "digits" 1.5 "$big" '[0-9][0-9][0-9][0-9]' '[0-9][0-9][0-9][0-9]'
@@ -215,6 +224,9 @@ regex_cases() {
   regex_against_grep "dot-plus, word end" 1.5 "$big" '.+ing\b' '.+ing\b'
   regex_against_grep "five words" 1.5 "$big" 'struct\|union\|typedef\|return\|static' 'struct|union|typedef|return|static'
   regex_against_grep "long lines, classes" 1.5 "$long" '[A-Z][a-z]+[0-9][0-9]*[a-z]' '[A-Z][a-z]+[0-9][0-9]*[a-z]'
+  # grep keeps a line's CR, the program does not: grep's pattern names it.
+  regex_against_grep "CR LF, line end" 1.5 "$crlf" ';$' $';\r$'
+  regex_against_grep "CR LF, dot, rare" 1.5 "$crlf" 'zq.x' 'zq.x'
   regex_against_grep "back-reference" 1.5 "$big" '\([a-z][a-z]\)\1\1' '([a-z][a-z])\1\1'
   regex_against_grep "ignore case" 1.5 "$big" 'uint[0-9]+_T' 'uint[0-9]+_T' -i
   echo

@@ -137,6 +137,17 @@ void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs) {
 bool RegExprAnchored(const char* pattern, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     char c = pattern[i];
+    if (c == '[') {
+      // A bracket expression holds no anchor, and the bytes it names only add matches in a scan
+      // over many lines (the [^\n] that stands for '.' among them).
+      size_t j = i + 1;
+      if (j < length && pattern[j] == '^') ++j;
+      if (j < length && pattern[j] == ']') ++j;
+      while (j < length && pattern[j] != ']') ++j;
+      if (j >= length) return true;  // not closed: the library reports it
+      i = j;
+      continue;
+    }
     if (c == '^' || c == '$' || c == '\n' || c == '\r' || c == '\0') return true;
     if (c == '\\' && i + 1 < length && (pattern[i + 1] == '`' || pattern[i + 1] == '\'')) return true;
     if (c == '\\') ++i;

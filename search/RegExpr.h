@@ -22,7 +22,7 @@ std::string CollapseRepeatRuns(const char* pattern, size_t length);
 void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs);
 
 // True when the pattern may hold an anchor (^, $, \` or \') or names a line end, NUL or CR
-// byte; false means none of them is there.
+// byte outside a bracket expression; false means none of them is there.
 bool RegExprAnchored(const char* pattern, size_t length);
 
 // The pattern for UTF-8 text, read as characters: '.', bracket expressions that are negated or

@@ -116,15 +116,19 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   bool backref = false;
   // The DFA stops right behind the first match: in the line of the match (at its line feed
   // when the match ends the line), or at the start of a line an empty match begins.
-  char* hit = dfaexec(d, from, end, false, nullptr, &backref);
-  if (!(Anchors_ & kAnchored)) return hit;
+  if (!(Anchors_ & kAnchored)) return dfaexec(d, from, end, false, nullptr, &backref);
   // A scan over many lines finds every line a scan of each line alone would, unless an anchor
   // meets what the seeker leaves out of a line: carriage returns at its ends, the text behind
-  // a NUL. A line holding such a byte before the hit is decided on its own.
-  const char* stop = hit ? hit : end;
-  const char* cr = scan::FindByte(from, stop, '\r');
-  const char* nul = scan::FindByte(from, cr, '\0');
-  return nul < stop ? nul : hit;
+  // a NUL. The first line holding such a byte is decided on its own; the DFA scans only the
+  // lines before it (scanning on to the end each time made a CR LF file quadratic).
+  const char* cr = scan::FindByte(from, end, '\r');
+  const char* odd = scan::FindByte(from, cr, '\0');
+  if (odd == end) return dfaexec(d, from, end, false, nullptr, &backref);
+  char* lineStart = const_cast<char*>(odd);
+  while (lineStart > from && lineStart[-1] != '\n') --lineStart;
+  if (lineStart > from)
+    if (char* hit = dfaexec(d, from, lineStart, false, nullptr, &backref)) return hit;
+  return odd;
 }
 
 TMatchResult TRegexMatcher::Selects(char* text, int len) {
