@@ -67,6 +67,9 @@ extern TMainFrmHooks MainFrmHooks;
 extern bool SearchRunning;
 // The one main window, while it exists.
 extern TMainFrm* MainFrm;
+// The pump the engine calls during a run (the program's pump hook): the window's messages, and
+// the output list painted at its interval even while no line is added.
+void MainWindowPump(HWND wnd);
 // Windows of other modules that the main window and its runs look at; null while absent.
 extern vx::TForm* frmTextSwap;  // the replace dialog (hidden at the end of each run)
 
@@ -178,6 +181,7 @@ class TMainFrm : public TMinMaxForm {
   void SetRunControl(vx::TControl* control, bool running);
   // Holds back the list's painting during a run (it is painted at intervals instead).
   void HoldListPaint(bool hold);
+  friend void MainWindowPump(HWND wnd);
   void PaintListNow();
   // The keyboard focus while the inputs are disabled for a run, and back after it.
   void ParkFocus();

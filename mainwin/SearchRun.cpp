@@ -31,6 +31,13 @@ void TMainFrm::HoldListPaint(bool hold) {
   lastListPaint_ = GetTickCount();
 }
 
+void MainWindowPump(HWND wnd) {
+  VxPumpMessages(wnd);
+  // A long stretch of a run that lists nothing (big files without matches) would otherwise leave
+  // the list as the hold found it, blank when it was cleared or covered meanwhile.
+  if (MainFrm && wnd == MainFrm->Handle()) MainFrm->PaintListNow();
+}
+
 void TMainFrm::PaintListNow() {
   if (!listPaintHeld_ || GetTickCount() - lastListPaint_ < kListPaintInterval) return;
   HoldListPaint(false);

@@ -26,7 +26,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     vx::Application().Initialize();
     // The engine pumps through the form layer: dialog keys work during a run, WM_QUIT is kept.
-    SetPumpHook(&VxPumpMessages);
+    SetPumpHook(&MainWindowPump);
     // No framework help file: every topic goes through ShowHelpTopic.
     InitHelp();
     vx::Application().SetTitle(kAppTitle);

@@ -118,6 +118,52 @@ TEST_F(E2eTest, MissingFileSpecBoxIsAnsweredAndTheLastResultsStay) {
   ASSERT_TRUE(app_.Close());
 }
 
+// Pixels of the list's client area that are not its background, as on screen now.
+int InkInList(HWND list) {
+  RECT r;
+  GetClientRect(list, &r);
+  MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  HDC screen = GetDC(nullptr);
+  const COLORREF back = GetPixel(screen, r.right - 3, r.bottom - 3);
+  int ink = 0;
+  for (int y = r.top; y < r.bottom; y += 2)
+    for (int x = r.left; x < r.left + 200 && x < r.right; x += 2)
+      if (GetPixel(screen, x, y) != back) ++ink;
+  ReleaseDC(nullptr, screen);
+  return ink;
+}
+
+// While a run goes on through files without matches, a list the system asks to repaint (another
+// window moved off it) shows its lines again within a moment, not a blank until the next match.
+TEST_F(E2eTest, TheListStaysDrawnWhileARunGoesOn) {
+  std::string some;
+  for (int i = 0; i < 40; ++i) some += "the kekey, line " + std::to_string(i) + "\r\n";
+  tree_->Write("a.txt", some);
+  // Lines the library has to decide one by one (a back-reference), none of them a match: a long
+  // stretch of the run that adds no line.
+  std::string none;
+  while (none.size() < (8u << 20)) none += "keke, yet never the whole of it, again and again\r\n";
+  for (int f = 0; f < 4; ++f) tree_->Write("z" + std::to_string(f) + ".txt", none);
+  Start();
+  Request("\\(ke\\)\\1y", "*.txt", tree_->Path());
+  app_.SetChecked(idcRegExpr, true);
+  app_.PressKey(idcSearchString, VK_RETURN);
+  HWND list = app_.Item(idcLineList);
+  ASSERT_TRUE(VxDriver::WaitFor([&] { return app_.LineCount() >= 80; }, 20000));
+  Sleep(300);
+  ASSERT_FALSE(app_.Enabled(idcSearchString)) << "the run ended too soon for the test";
+  EXPECT_GT(InkInList(list), 50) << "the first lines are not drawn";
+  InvalidateRect(list, nullptr, TRUE);
+  Sleep(400);
+  const bool running = !app_.Enabled(idcSearchString);
+  const int ink = InkInList(list);
+  ASSERT_TRUE(running) << "the run ended too soon for the test";
+  EXPECT_GT(ink, 50) << "the list went blank while the run went on";
+  ASSERT_TRUE(app_.ClickToolButton(3));  // Stop
+  ASSERT_TRUE(app_.WaitRunEnd(30000));
+  ASSERT_TRUE(app_.Close());
+}
+
 TEST_F(E2eTest, StopEndsALongRun) {
   std::string big;
   for (int i = 0; i < 40000; ++i) big += "a line with the key in it, number " + std::to_string(i) + "\r\n";
