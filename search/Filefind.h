@@ -1,7 +1,7 @@
 // TFileFind: enumerates the files of one start location (a directory, one file, or a directory
 // followed by a wildcard name) that match a list of file specifications, optionally descending
 // into every sub-directory, and hands each accepted entry to a callback. It never opens files.
-// Files and folders can be left out: "!PATTERN" in the specification list leaves out the files
+// Files and folders can be left out: "!PATTERN" among the file specs leaves out the files
 // whose name matches, SetExcludedFolders the folders; a folder left out is never listed.
 #pragma once
 #include <windows.h>
