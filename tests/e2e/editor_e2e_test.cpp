@@ -334,8 +334,12 @@ TEST_F(EditorE2e, ALargeFileOpensAtADeepMatchAndSavesOnlyTheEdit) {
   ASSERT_TRUE(app().TypeKey(EditorWindow(), 'S', VxDriver::kCtrl));
   std::string expected = bytes;
   expected.replace(expected.find("needle"), 6, "q");
-  EXPECT_TRUE(VxDriver::WaitFor([&] { return ReadBytes(path) == expected; }, 10000)) << "not saved as edited";
-  EXPECT_EQ(app().Text(EditorWindow()), path + " - Built-in editor");  // no unsaved edits left
+  // The title losing its mark says the save is done; the file is read only then (a read while the
+  // editor renames its new copy over the file would make that rename fail).
+  EXPECT_TRUE(VxDriver::WaitFor([&] { return app().Text(EditorWindow()) == path + " - Built-in editor"; }, 10000))
+      << "no unsaved edits left";
+  EXPECT_EQ(nullptr, app().FindBox());
+  EXPECT_TRUE(ReadBytes(path) == expected) << "not saved as edited";
   ASSERT_TRUE(app().Close());
   EXPECT_TRUE(ReadBytes(path) == expected);
 }
