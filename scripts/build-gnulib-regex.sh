@@ -31,6 +31,14 @@ cp "$out/src/gllib/regex.h" "$out/include/gnulib_regex.h"
 # dfa.h reads <regex.h> and "idx.h": both are given here, the first as the regex built above.
 echo '#include "gnu_regex.h"' > "$out/include/regex.h"
 cp "$out/src/gllib/idx.h" "$out/src/gllib/dfa.h" "$out/src/gllib/localeinfo.h" "$out/include/"
+# The DFA's locale record holds wint_t, which gnulib widens to 32 bits where the C library's is
+# 16 bits (mingw). Code built against the clean folder must see the record as the library does:
+# it gets the same wint_t while the DFA's headers are read, and a check of the record's size.
+widened=0
+grep -q 'define wint_t rpl_wint_t' gllib/wchar.h && widened=1
+printf '#include <config.h>\n#include "localeinfo.h"\nint vx_localeinfo_size = sizeof (struct localeinfo);\n' > localeinfo-size.c
+infosize=$("$cc" -I. -Igllib -I"$out/src/gllib" -S -o - localeinfo-size.c | awk '/^vx_localeinfo_size:/ { getline; print $2; exit }')
+[ -n "$infosize" ] || { echo "could not read the DFA's locale record size"; exit 1; }
 {
   echo '/* Generated: the gnulib DFA matcher as built for this host. */'
   echo '#ifndef VX_GNU_DFA_H'
@@ -45,7 +53,16 @@ cp "$out/src/gllib/idx.h" "$out/src/gllib/dfa.h" "$out/src/gllib/localeinfo.h" "
   echo '#ifndef FLEXIBLE_ARRAY_MEMBER'
   echo '#define FLEXIBLE_ARRAY_MEMBER'
   echo '#endif'
+  echo '#include <wchar.h>'
+  if [ "$widened" = 1 ]; then
+    echo 'typedef unsigned int vx_gnulib_wint_t;'
+    echo '#define wint_t vx_gnulib_wint_t'
+  fi
   echo '#include "dfa.h"'
   echo '#include "localeinfo.h"'
+  if [ "$widened" = 1 ]; then echo '#undef wint_t'; fi
+  echo '#ifdef __cplusplus'
+  echo "static_assert(sizeof(struct localeinfo) == $infosize, \"the DFA's locale record as the library was built with it\");"
+  echo '#endif'
   echo '#endif'
 } > "$out/include/gnu_dfa.h"
