@@ -18,6 +18,7 @@ static const char kCompileFailed[] =
 namespace {
 
 bool IsRepeatOp(char c) { return c == '*' || c == '+' || c == '?'; }
+bool IsWordAssertion(char c) { return c == '<' || c == '>' || c == 'b' || c == 'B'; }
 
 // Index just past a bracket expression that starts at pattern[i] == '[' (or length when it is
 // not closed, which the compiler then reports).
@@ -153,6 +154,59 @@ bool RegExprAnchored(const char* pattern, size_t length) {
     if (c == '\\') ++i;
   }
   return false;
+}
+
+bool RegExprRepeatsWordAssertion(const char* pattern, size_t length) {
+  std::vector<bool> outer;  // per open group: whether what encloses it holds an assertion so far
+  bool holds = false;       // the innermost open group (or the pattern) holds one so far
+  bool last = false;        // the unit just read is an assertion or a group holding one
+  for (size_t i = 0; i < length;) {
+    const char c = pattern[i];
+    if (c == '[') {
+      i = SkipBracket(pattern, length, i);
+      last = false;
+    } else if (c == '\\' && i + 1 < length) {
+      const char n = pattern[i + 1];
+      i += 2;
+      if (n == '(') {
+        outer.push_back(holds);
+        holds = last = false;
+      } else if (n == ')' && !outer.empty()) {
+        last = holds;
+        holds = outer.back() || holds;
+        outer.pop_back();
+      } else {
+        last = IsWordAssertion(n);
+        holds = holds || last;
+      }
+    } else {
+      if ((c == '*' || c == '+') && last) return true;
+      if (!IsRepeatOp(c)) last = false;
+      ++i;
+    }
+  }
+  return false;
+}
+
+std::string WithoutWordAssertions(const std::string& pattern) {
+  std::string out;
+  out.reserve(pattern.size() + 8);
+  for (size_t i = 0; i < pattern.size();) {
+    if (pattern[i] == '[') {
+      const size_t end = SkipBracket(pattern.data(), pattern.size(), i);
+      out.append(pattern, i, end - i);
+      i = end;
+    } else if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      if (IsWordAssertion(pattern[i + 1]))
+        out += "\\(\\)";
+      else
+        out.append(pattern, i, 2);
+      i += 2;
+    } else {
+      out += pattern[i++];
+    }
+  }
+  return out;
 }
 
 namespace {

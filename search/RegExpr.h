@@ -25,6 +25,15 @@ void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs);
 // byte outside a bracket expression; false means none of them is there.
 bool RegExprAnchored(const char* pattern, size_t length);
 
+// True when a word assertion (\< \> \b \B) stands under * or +, itself or inside a group
+// one of them repeats. The DFA misbuilds some such patterns (it reads memory it never wrote,
+// and GNU grep, which shares it, crashes on them), so they never reach it as they stand.
+bool RegExprRepeatsWordAssertion(const char* pattern, size_t length);
+
+// The pattern with each word assertion outside bracket expressions turned into an empty group:
+// it matches wherever the pattern does, and perhaps more.
+std::string WithoutWordAssertions(const std::string& pattern);
+
 // The pattern for UTF-8 text, read as characters: '.', bracket expressions that are negated or
 // hold non-ASCII characters, \W, \S and a non-ASCII character under an operator become byte
 // sequences that match one whole UTF-8 character, so no match begins or ends inside one.

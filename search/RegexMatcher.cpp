@@ -71,7 +71,11 @@ const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold
   Anchors_ = RegExprAnchored(compiled.data(), compiled.size()) ? kAnchored : 0;
   // A leading ^ with no alternation anywhere: only the line's start can begin a match.
   if (!compiled.empty() && compiled[0] == '^' && compiled.find("\\|") == std::string::npos) Anchors_ |= kAtStart;
-  if (!BuildDfa(compiled.data(), compiled.size(), fold)) {
+  // Where the DFA would misbuild the pattern it gets it without its word assertions: a looser
+  // DFA that only lets lines through to the library, as for back-references.
+  const bool loose = RegExprRepeatsWordAssertion(compiled.data(), compiled.size());
+  const std::string dfaPattern = loose ? WithoutWordAssertions(compiled) : compiled;
+  if (!BuildDfa(dfaPattern.data(), dfaPattern.size(), fold, loose)) {
     Must_.clear();
     Anchors_ &= kAnchored | kAtStart;
   }
@@ -81,7 +85,7 @@ const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold
 }
 
 // Builds the DFA with the library's syntax; false (and no DFA) when it rejects the pattern.
-bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold) {
+bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold, bool loose) {
   localeinfo li;
   ByteLocale(&li);
   dfa* d = dfaalloc();
@@ -96,15 +100,15 @@ bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold) {
   dfaparse(pattern, static_cast<idx_t>(length), d);
   if (struct dfamust* must = ::dfamust(d)) {
     Must_ = must->must;
-    if (must->exact && !Must_.empty())
+    if (must->exact && !loose && !Must_.empty())
       Anchors_ |= kLiteral | (must->begline ? kLiteralStart : 0) | (must->endline ? kLiteralEnd : 0);
     dfamustfree(must);
   }
   dfacomp(nullptr, 0, d, true);
   g_dfaFailed = nullptr;
   Dfa_ = d;
-  Superset_ = dfasuperset(d);
-  DfaDecides_ = dfasupported(d);
+  Superset_ = loose ? d : dfasuperset(d);
+  DfaDecides_ = !loose && dfasupported(d);
   return true;
 }
 

@@ -5,7 +5,8 @@
 // times whatever the pattern. Over a block of many lines, the bytes every match holds (when
 // the DFA knows some) or the DFA itself find the candidate lines; each is then decided on its
 // own. A pattern the DFA cannot decide alone (back-references) is decided by the library on
-// the lines a looser DFA lets through, as grep does. The GNU regex library runs only on
+// the lines a looser DFA lets through, as grep does; so is one the DFA would misbuild (a word
+// assertion under a repeated group), through a DFA of the pattern without its assertions. The GNU regex library runs only on
 // selected lines, to find the matches; where it finds none on a selected line, the line is
 // still selected (the two disagree in rare corners of repeated groups; the DFA decides).
 //
@@ -55,7 +56,8 @@ class TRegexMatcher final : public TLineMatcher {
 
  private:
   using Clock = std::chrono::steady_clock;
-  bool BuildDfa(const char* pattern, size_t length, bool fold);
+  // loose: the DFA's pattern matches more than the library's; it only lets lines through.
+  bool BuildDfa(const char* pattern, size_t length, bool fold, bool loose);
   // The first match starting in [start, last] of text[0, size): its start, -1 for none, -2
   // after a reported library failure, -3 when Pump stopped it; regs (when given) filled.
   regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last,
@@ -65,7 +67,7 @@ class TRegexMatcher final : public TLineMatcher {
   re_registers Regs_{};
   bool Compiled_ = false;
   dfa* Dfa_ = nullptr;       // null when the DFA could not be built: the library decides
-  dfa* Superset_ = nullptr;  // a looser DFA (owned by Dfa_) for patterns it cannot decide
+  dfa* Superset_ = nullptr;  // a looser DFA (Dfa_ or owned by it) for patterns it cannot decide
   bool DfaDecides_ = false;  // Dfa_ decides every line alone
   // kAnchored: the pattern holds an anchor (a block scan may differ from lines); kAtStart: every
   // match begins at the line's start; kLiteral: the pattern is Must_ alone, at the line's start

@@ -62,6 +62,10 @@ class Gen:
         if ours in ('\\<', '\\>', '\\b'):
             return ours, bre, nullable  # no operator on an assertion
         k = self.r.random()
+        if any(a in ours for a in ('\\<', '\\>', '\\b')):
+            # No * or + over a group holding a word assertion: grep's DFA misbuilds some of
+            # those (grep crashes on them); the seeker has the library decide them instead.
+            k = max(k, 0.27)
         if k < 0.15:
             return ours + '*', bre + '*', True
         if k < 0.27:

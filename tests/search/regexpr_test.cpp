@@ -256,4 +256,41 @@ TEST(RegExpr, BytePeriodsOutsideBrackets) {
   EXPECT_EQ((Lines{{1, 1, M("[caf\xe9] x"), false}}), SeekRe("caf\xe9 x\n", "caf.", soNoTextCheck));
 }
 
+// A word assertion under * or +, itself or in a group they repeat, is found wherever the
+// library reads it as one; the looser pattern for the DFA swaps each for an empty group.
+TEST(RegExpr, WordAssertionsUnderARepeat) {
+  const std::pair<const char*, bool> cases[] = {
+      {"\\(b\\>\\)+c", true},
+      {"a\\|\\(b\\>\\)+\\(\\<c\\|d\\)+", true},
+      {"\\(\\(\\<a\\)b\\)*", true},     // nested: the outer group repeats it
+      {"\\(\\<a\\)?*", true},           // a stack of operators
+      {"x\\b*", true},
+      {"\\<\\(ab\\)+\\>", false},       // the repeated group holds none
+      {"\\(\\<a\\)?b", false},          // ? does not repeat
+      {"\\(\\<a\\)\\(b\\)+", false},    // the assertion's group is not the repeated one
+      {"[\\<]*", false},                // in a bracket: bytes
+      {"\\\\b*", false},                // an escaped backslash, then b
+      {"\\(^a$\\)+", false},            // anchors are not word assertions
+      {"\\(\\Ba", false},               // not closed: the library reports it
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.second, RegExprRepeatsWordAssertion(c.first, std::strlen(c.first))) << c.first;
+  EXPECT_EQ("\\(a\\(\\)\\)+[\\<b]\\\\b\\(\\)", WithoutWordAssertions("\\(a\\>\\)+[\\<b]\\\\b\\B"));
+}
+
+// Such patterns once made the DFA read memory it never wrote and crash the program as the
+// search began; the library now decides their lines, behind a looser DFA.
+TEST(RegExpr, RepeatedWordAssertionsSearchWithoutCrashing) {
+  const std::vector<ReCase> cases = {
+      {"a\\|\\(b\\>\\)+\\(\\<c\\|d\\)+", "a\nb c\nbd\nxa\n", 0, {{1, 1, M("[a]"), false}, {1, 4, M("x[a]"), false}}},
+      {"a\\<\\|\\([^x]\\>\\)+\\(\\<\\w\\|.*.\\)+", "abc\na b\nxx y\n-a\n", 0, {{1, 2, M("[a b]"), false}}},
+      {"\\>\\(\\B \\|.\\)*\\Bc\\|\\b", "\n  \nx\n", 0, {{1, 3, M("[x]"), false}}},
+      {"\\(x*\\>\\(\\B +c\\>\\|a*\\(a[ab]\\)+\\|\\B\\)+\\)*\\<", "  \nab\n", 0, {{2, 2, M("[a][b]"), false}}},
+      // the looser DFA lets " xc" through; the library sees no word start before the space
+      {"\\(\\(a\\|\\<\\(\\>\\W\\> \\|ax\\w\\|aa?aa\\)* \\)x\\)c", "a xc\nAxz xc\nqaxz xc\naXC\n", soIgnoreCase,
+       {{1, 2, M("[Axz xc]"), false}, {1, 4, M("[aXC]"), false}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expect, SeekRe(c.bytes, c.pattern, c.options)) << c.pattern;
+}
+
 }  // namespace
