@@ -3,6 +3,7 @@
 #include "Actions.h"
 #include "Application.h"
 #include "Form.h"
+#include "ScriptText.h"
 
 namespace vx {
 
@@ -47,6 +48,8 @@ void TStatusBar::Create() {
   DWORD grip = (GetWindowLongA(form_.Handle(), GWL_STYLE) & WS_THICKFRAME) ? SBARS_SIZEGRIP : 0;
   MakeWindow(STATUSCLASSNAMEA, CCS_BOTTOM | grip);
 }
+
+void TStatusBar::Painted(HWND w) { RedrawStatusText(w); }
 
 void TStatusBar::SetPanels(const std::vector<int>& widths) {
   widths_ = widths;

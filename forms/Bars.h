@@ -54,6 +54,7 @@ class TStatusBar : public TControl {
 
  protected:
   void Create() override;
+  void Painted(HWND w) override;  // panel texts in any script
   void ApplyPanels();
   std::vector<int> widths_;
   bool simple_ = false;

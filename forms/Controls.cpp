@@ -280,6 +280,11 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) 
       if (lp && (self->Kind() == ckComboBox || self->Kind() == ckComboList))
         return ItemTextAnsi(previous, w, CB_GETLBTEXTLEN, msg, wp, reinterpret_cast<char*>(lp));
       break;
+    case WM_PAINT: {
+      const LRESULT result = CallWindowProcA(previous, w, msg, wp, lp);
+      self->Painted(w);
+      return result;
+    }
     case WM_NCDESTROY:
       SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
       SetWindowLongPtrA(w, GWLP_USERDATA, 0);
@@ -302,6 +307,10 @@ void TLabel::Create() {
     design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
   }
   MakeWindow("STATIC", SS_LEFT);
+}
+
+void TLabel::Painted(HWND w) {
+  if (spec_.style & SS_ELLIPSISMASK) RedrawStaticText(w);
 }
 
 char TLabel::Accelerator() const {

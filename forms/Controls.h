@@ -123,6 +123,8 @@ class TControl {
   void HookWindow(HWND w);
   static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
   virtual bool SubclassMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) { return false; }
+  // After the window painted itself (WM_PAINT).
+  virtual void Painted(HWND w) {}
 
   TForm& form_;
   ControlSpec spec_;
@@ -133,6 +135,8 @@ class TControl {
   int containerW_ = 0, containerH_ = 0;  // container size at design time (96 dpi)
 };
 
+// A label with an ellipsis style is one line: its text, a path for one, is drawn with fall-back
+// fonts for the characters the form's font lacks.
 class TLabel : public TControl {
  public:
   using TControl::TControl;
@@ -142,6 +146,7 @@ class TLabel : public TControl {
 
  protected:
   void Create() override;
+  void Painted(HWND w) override;
 };
 
 class TButton : public TControl {

@@ -1,4 +1,5 @@
 #include "ScriptText.h"
+#include <commctrl.h>
 #include <usp10.h>
 #include <vector>
 
@@ -39,11 +40,10 @@ class TShaped {
 };
 
 // True when the DC's font has a glyph for every character: then the text is drawn as text and
-// Uniscribe is not needed.
-// A printer or metafile gets the text as text, for the driver to render and files to keep.
+// Uniscribe is not needed. A metafile keeps the text as text, for whoever plays it to render.
 bool FontHasAll(HDC dc, const wchar_t* text, int length) {
   const DWORD type = GetObjectType(dc);
-  if (type == OBJ_ENHMETADC || type == OBJ_METADC || GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY) return true;
+  if (type == OBJ_ENHMETADC || type == OBJ_METADC) return true;
   std::vector<WORD> glyphs(static_cast<size_t>(length));
   if (GetGlyphIndicesW(dc, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) return false;
   for (WORD g : glyphs)
@@ -76,6 +76,79 @@ int ScriptTextWidth(HDC dc, const wchar_t* text, int length) {
   if (length <= 0 || FontHasAll(dc, text, length)) return PlainWidth(dc, text, length);
   TShaped shaped(dc, text, length);
   return shaped.Get() ? shaped.Width() : PlainWidth(dc, text, length);
+}
+
+namespace {
+
+std::wstring WindowTextW(HWND w) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(w, &text[0], static_cast<int>(text.size()))));
+  return text;
+}
+
+// text cut in its middle to fit width, the end (a path's file name) kept as long as it can be.
+std::wstring PathEllipsis(HDC dc, const std::wstring& text, int width) {
+  if (ScriptTextWidth(dc, text.data(), static_cast<int>(text.size())) <= width) return text;
+  const size_t slash = text.find_last_of(L'\\');
+  const std::wstring tail = slash == std::wstring::npos ? text : text.substr(slash);
+  for (size_t head = slash == std::wstring::npos ? 0 : slash; head > 0; --head) {
+    const std::wstring cut = text.substr(0, head) + L"..." + tail;
+    if (ScriptTextWidth(dc, cut.data(), static_cast<int>(cut.size())) <= width) return cut;
+  }
+  for (size_t from = 0; from < tail.size(); ++from) {
+    const std::wstring cut = L"..." + tail.substr(from);
+    if (ScriptTextWidth(dc, cut.data(), static_cast<int>(cut.size())) <= width) return cut;
+  }
+  return L"...";
+}
+
+// Redraws text in rect over a fill with brush when the font lacks some of its characters.
+void RedrawLacking(HWND w, HDC dc, const RECT& rect, HBRUSH brush, const std::wstring& text, int x, bool centreY,
+                   bool pathEllipsis, COLORREF colour) {
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+  if (!text.empty() && !FontHasAll(dc, text.data(), static_cast<int>(text.size()))) {
+    const std::wstring shown = pathEllipsis ? PathEllipsis(dc, text, rect.right - x) : text;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    FillRect(dc, &rect, brush);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    const int y = centreY ? rect.top + (rect.bottom - rect.top - tm.tmHeight) / 2 : rect.top;
+    DrawScriptText(dc, x, y, shown.data(), static_cast<int>(shown.size()), &rect);
+  }
+  SelectObject(dc, old);
+}
+
+}  // namespace
+
+void RedrawStaticText(HWND control) {
+  HDC dc = GetDC(control);
+  RECT r;
+  GetClientRect(control, &r);
+  HBRUSH brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(GetParent(control), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+  const bool path = (GetWindowLongW(control, GWL_STYLE) & SS_ELLIPSISMASK) == SS_PATHELLIPSIS;
+  RedrawLacking(control, dc, r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE), WindowTextW(control), r.left, false,
+                path, GetSysColor(IsWindowEnabled(control) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  ReleaseDC(control, dc);
+}
+
+void RedrawStatusText(HWND bar) {
+  const bool simple = SendMessageW(bar, SB_ISSIMPLE, 0, 0) != 0;
+  const int parts = simple ? 1 : static_cast<int>(SendMessageW(bar, SB_GETPARTS, 0, 0));
+  HDC dc = GetDC(bar);
+  for (int i = 0; i < parts; ++i) {
+    const WPARAM part = simple ? SB_SIMPLEID : static_cast<WPARAM>(i);
+    std::wstring text(LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, part, 0)) + 1, L'\0');
+    text.resize(LOWORD(SendMessageW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(&text[0]))));
+    RECT r;
+    if (simple) GetClientRect(bar, &r);
+    else if (!SendMessageW(bar, SB_GETRECT, part, reinterpret_cast<LPARAM>(&r))) continue;
+    InflateRect(&r, -2, -2);
+    RedrawLacking(bar, dc, r, GetSysColorBrush(COLOR_BTNFACE), text, r.left + 2, true, false, GetSysColor(COLOR_BTNTEXT));
+  }
+  ReleaseDC(bar, dc);
 }
 
 }  // namespace vx

@@ -11,7 +11,7 @@ using namespace vx;
 
 namespace {
 
-enum { idCheck = 100, idEdit, idMemo, idLine, idOk, idCancel, idStatus };
+enum { idCheck = 100, idEdit, idMemo, idLine, idOk, idCancel, idStatus, idPath };
 
 class DialogForm : public TForm {
  public:
@@ -29,6 +29,7 @@ class DialogForm : public TForm {
         {ckEdit, idLine, 8, 104, 150, 0, "", nullptr, akLeftTop, 0, 0, ES_READONLY | ES_NOHIDESEL},
         {ckButton, idOk, 150, 168, 75, 25, "OK"},
         {ckButton, idCancel, 235, 168, 75, 25, "Cancel"},
+        {ckLabel, idPath, 8, 130, 200, 13, "", nullptr, akLeftTop, 0, 0, SS_PATHELLIPSIS},
         {ckStatusBar, idStatus},
     };
     CreateControls(table);
@@ -172,3 +173,58 @@ TEST_F(DialogControls, FormCollapsesAndDropsItsCloseBox) {
 }
 
 }  // namespace
+
+namespace {
+// The pixels of a window's client area as it paints itself now.
+std::vector<COLORREF> Shot(HWND w) {
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  RECT r;
+  GetClientRect(w, &r);
+  HDC dc = GetDC(w);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+  std::vector<COLORREF> px;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) px.push_back(GetPixel(mem, x, y));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(w, dc);
+  return px;
+}
+}  // namespace
+
+// Greek and Cyrillic in the form's font, which has neither: a path label and the status bar
+// take each character from a font that has it (two texts never look alike, as the boxes of
+// missing glyphs do); a path too long for the label keeps its file name.
+TEST_F(DialogControls, PathLabelAndStatusBarShowEveryScript) {
+  DialogForm form;
+  form.Show();
+  formstest::Pump();
+  HWND label = form.Get<TLabel>(idPath)->Handle();
+  HWND bar = form.Get<TStatusBar>(idStatus)->Handle();
+  const std::pair<const wchar_t*, const wchar_t*> pairs[] = {
+      {L"C:\\\x03a3\x03b1.txt", L"C:\\\x03a9\x03b2.txt"},  // Σα, Ωβ
+      {L"C:\\\x0416\x0438.txt", L"C:\\\x042f\x043a.txt"},  // Жи, Як
+  };
+  for (const auto& p : pairs) {
+    SetWindowTextW(label, p.first);
+    const auto a = Shot(label);
+    SetWindowTextW(label, p.second);
+    EXPECT_TRUE(a != Shot(label)) << "label";
+    SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(p.first));
+    const auto b = Shot(bar);
+    SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(p.second));
+    EXPECT_TRUE(b != Shot(bar)) << "status bar";
+  }
+  // The end of a long path is what stays: two paths that differ only there look different.
+  std::wstring deep = L"C:\\";
+  for (int i = 0; i < 30; ++i) deep += L"\x0444\x043e\x043b\x0434\x0435\x0440\\";  // folder in Cyrillic
+  SetWindowTextW(label, (deep + L"\x03a3.txt").c_str());
+  const auto a = Shot(label);
+  SetWindowTextW(label, (deep + L"\x03a9.txt").c_str());
+  EXPECT_TRUE(a != Shot(label)) << "long path";
+}
+
