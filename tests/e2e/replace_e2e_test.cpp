@@ -315,6 +315,42 @@ TEST_F(ReplaceE2e, ExclusionsHoldForTheRunCommitAndUndo) {
   ASSERT_TRUE(app_.Close());
 }
 
+// A file over 600 characters deep, in a folder named in UTF-8: replaced with its backup beside
+// it, then undone (every byte back) or committed (the backup gone).
+TEST_F(ReplaceE2e, AFileSixHundredCharactersDeepIsReplacedUndoneAndCommitted) {
+  std::string rel;
+  for (char c : {'a', 'b', 'c', 'd', 'e'})
+    rel += (c == 'c' ? std::string("\xC3\xA9t\xC3\xA9_\xD0\xB4_") : std::string("level_")) + std::string(120, c) + "\\";
+  const std::string before = "keep \xC3\xA9 foo\r\nfoo\n no end";
+  std::string a = tree_->Write(rel + "f\xC3\xAFle.txt", before);
+  ASSERT_GT(a.size(), 600u);
+  Start();
+  app_.SetChecked(idcSubDirs, true);
+  app_.SetChecked(idcNoTextCheck, true);
+  Request("foo", "*.txt", tree_->Path());
+  for (bool commit : {false, true}) {
+    const char* when = commit ? "commit" : "undo";
+    ASSERT_NE(nullptr, OpenDialog()) << when;
+    Tick(idcConfirm, false);
+    Tick(idcRollback, true);
+    SetSwapText("BAR");
+    StartRun();
+    HWND dialog = WaitCommitDialog();
+    ASSERT_NE(nullptr, dialog) << when;
+    EXPECT_EQ("keep \xC3\xA9 BAR\r\nBAR\n no end", ReadBytes(a)) << when;
+    EXPECT_EQ(before, ReadBytes(a + ".VextraceBak")) << when;
+    EXPECT_EQ(Line(6, a + ", Line No 1"), app_.LineAt(0)) << when;
+    EXPECT_EQ(Line(4, "----2 match(es) found in 1 file(s), and 2 substitutions made. 1 file(s) searched----"),
+              LastLines(1)[0]) << when;
+    app_.Click(GetDlgItem(dialog, commit ? idcCommit : idcUndo));
+    ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(dialog); }, 10000)) << when;
+    EXPECT_EQ(commit ? "keep \xC3\xA9 BAR\r\nBAR\n no end" : before, ReadBytes(a)) << when;
+    EXPECT_FALSE(FileExists(a + ".VextraceBak")) << when;
+    EXPECT_EQ(nullptr, app_.FindBox()) << when;
+  }
+  ASSERT_TRUE(app_.Close());
+}
+
 // Abort by button leaves the file it was asked in as it was and ends the run; Undo restores the
 // file changed before it. Alt+A and Escape abort too; Alt+O answers Continue.
 TEST_F(ReplaceE2e, AbortByButtonAltAAndEscapeThenUndo) {
