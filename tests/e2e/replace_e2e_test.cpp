@@ -108,6 +108,16 @@ class ReplaceE2e : public ::testing::Test {
     }
     return commit;
   }
+  // Replaces every match with text, without questions and keeping the backups; the commit
+  // dialog once it holds the keyboard, or null.
+  HWND ReplaceAllKeepingBackups(const char* text) {
+    if (!OpenDialog()) return nullptr;
+    Tick(idcConfirm, false);
+    Tick(idcRollback, true);
+    SetSwapText(text);
+    StartRun();
+    return WaitCommitDialog();
+  }
   void Shot(HWND wnd, const char* name) {
     if (const char* dir = getenv("VX_SHOT_DIR")) {
       Sleep(300);
@@ -293,12 +303,7 @@ TEST_F(ReplaceE2e, ExclusionsHoldForTheRunCommitAndUndo) {
   };
   for (bool commit : {false, true}) {
     const char* when = commit ? "commit" : "undo";
-    ASSERT_NE(nullptr, OpenDialog()) << when;
-    Tick(idcConfirm, false);
-    Tick(idcRollback, true);
-    SetSwapText("BAR");
-    StartRun();
-    HWND dialog = WaitCommitDialog();
+    HWND dialog = ReplaceAllKeepingBackups("BAR");
     ASSERT_NE(nullptr, dialog) << when;
     EXPECT_EQ("BAR\n", ReadBytes(a)) << when;
     EXPECT_EQ("foo\n", ReadBytes(a + ".VextraceBak")) << when;
@@ -330,12 +335,7 @@ TEST_F(ReplaceE2e, AFileSixHundredCharactersDeepIsReplacedUndoneAndCommitted) {
   Request("foo", "*.txt", tree_->Path());
   for (bool commit : {false, true}) {
     const char* when = commit ? "commit" : "undo";
-    ASSERT_NE(nullptr, OpenDialog()) << when;
-    Tick(idcConfirm, false);
-    Tick(idcRollback, true);
-    SetSwapText("BAR");
-    StartRun();
-    HWND dialog = WaitCommitDialog();
+    HWND dialog = ReplaceAllKeepingBackups("BAR");
     ASSERT_NE(nullptr, dialog) << when;
     EXPECT_EQ("keep \xC3\xA9 BAR\r\nBAR\n no end", ReadBytes(a)) << when;
     EXPECT_EQ(before, ReadBytes(a + ".VextraceBak")) << when;
