@@ -5,7 +5,7 @@
 #    support and goes into vx_ui.
 #  - Portable: every core file except VX_CORE_WINDOWS_FILES, which call Windows themselves and
 #    are left out of the native build.
-set(VX_CORE_SUPPORT_FILES ErrorReport.cpp MsgBox.cpp ProcText.cpp ProcUtil.cpp RegAcces.cpp)
+set(VX_CORE_SUPPORT_FILES ErrorReport.cpp LongPath.cpp MsgBox.cpp ProcText.cpp ProcUtil.cpp RegAcces.cpp)
 set(VX_CORE_WINDOWS_FILES search/Backups.cpp search/CodePage.cpp search/Filefind.cpp search/Pump.cpp support/ProcText.cpp support/ProcUtil.cpp support/RegAcces.cpp)
 
 # vx_core_sources(<source root> <all sources var> <portable sources var>)

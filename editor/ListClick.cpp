@@ -113,11 +113,11 @@ void OnLineListDblClick(TListContext& c, const TOpenRequest& open) {
   switch (item[0]) {
     case lkMatch: ParseListLine(c, c.Selected - 1); break;
     case lkSwap: ParseListLine(c, c.Selected - 2); break;
-    case lkLocation: break;
+    case lkLocation: ParseListLine(c, c.Selected); break;
     default: return;
   }
   std::string key = c.KeyText;
-  std::string file = c.LineText ? c.LineText : c.ClipText;  // the path, parsed now or by the click
+  std::string file = c.ClipText;  // the path parsed now, whole (LineText may hold it cut)
   if (*c.HighlightLen == 0 && !(c.Options & soNamesOnly)) FindMarkedText(c, c.Selected + 1, nullptr);
   int column = *c.HighlightCol, length = *c.HighlightLen;
   std::string listed;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include "Form.h"
+#include "LongPath.h"
 #include "ScriptText.h"
 
 namespace vx {
@@ -20,9 +21,6 @@ std::string Trim(const std::string& s) {
 }
 
 namespace {
-
-// Bytes of a path of MAX_PATH characters in UTF-8, the process code page.
-constexpr DWORD kPathBytes = MAX_PATH * 3;
 
 constexpr int kRowHeight = 16;   // 96-dpi pixels per item of the three controls
 constexpr int kIndent = 10;      // folder list: pixels per tree level
@@ -145,9 +143,8 @@ std::string DriveText(char letter) {
 }
 
 char CurrentDriveLetter() {
-  char cwd[kPathBytes] = "";
-  DWORD n = GetCurrentDirectoryA(kPathBytes, cwd);
-  return n >= 2 && n < kPathBytes && cwd[1] == ':' ? static_cast<char>(toupper(static_cast<unsigned char>(cwd[0]))) : 0;
+  const std::string cwd = CurrentDirectoryOf();
+  return cwd.size() >= 2 && cwd[1] == ':' ? static_cast<char>(toupper(static_cast<unsigned char>(cwd[0]))) : 0;
 }
 
 char DriveOf(const std::string& path) {
@@ -176,7 +173,7 @@ std::vector<std::string> ListMatchingFiles(const std::string& dir, const std::st
   const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   for (const std::string& pattern : SplitFileMask(mask)) {
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW(ToWide(JoinPath(dir, pattern)).c_str(), &fd);
+    HANDLE h = FindFirstFileW(WidePath(JoinPath(dir, pattern).c_str()).c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) continue;
     do {
       if (!(fd.dwFileAttributes & skip)) names.push_back(ProcName(fd.cFileName));
@@ -190,7 +187,7 @@ std::vector<std::string> ListMatchingFiles(const std::string& dir, const std::st
 std::vector<std::string> ListSubFolders(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(ToWide(JoinPath(dir, "*")).c_str(), &fd);
+  HANDLE h = FindFirstFileW(WidePath(JoinPath(dir, "*").c_str()).c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return names;
   do {
     std::string name = ProcName(fd.cFileName);
@@ -275,9 +272,9 @@ void TDriveComboBox::DriveChosen() {
   char letter = Drive();
   if (!letter || !FolderList || DriveOf(FolderList->Directory()) == letter) return;
   // The drive's own current folder, else its root.
-  char drive[3] = {letter, ':', '\0'}, full[kPathBytes] = "";
-  DWORD n = GetFullPathNameA(drive, kPathBytes, full, nullptr);
-  bool opened = n > 0 && n < kPathBytes && FolderList->SetDirectory(full);
+  const char drive[3] = {letter, ':', '\0'};
+  const std::string full = FullPathOf(drive);
+  bool opened = !full.empty() && FolderList->SetDirectory(full.c_str());
   if (!opened) {
     char root[4] = {letter, ':', '\\', '\0'};
     opened = FolderList->SetDirectory(root);
@@ -334,17 +331,16 @@ void TFolderList::Create() {
 
 bool TFolderList::SetDirectory(const char* path) {
   TQuietDriveErrors quiet;
-  char full[kPathBytes] = "";
-  DWORD n = GetFullPathNameA(path && *path ? path : ".", kPathBytes, full, nullptr);
-  if (n == 0 || n >= kPathBytes) return false;
-  DWORD attributes = GetFileAttributesA(full);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  const std::string full = FullPathOf(path && *path ? path : ".");  // folders at any depth
+  if (full.empty()) return false;
+  const long attributes = FileAttributesOf(full.c_str());
+  if (attributes == -1 || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   std::string root;
   std::vector<std::string> names;
   if (!SplitFolderPath(full, root, names)) return false;
   std::string dir = root;
   for (size_t i = 0; i < names.size(); ++i) dir = JoinPath(dir, names[i]);
-  if (ChangeCurrentDirectory && !SetCurrentDirectoryA(dir.c_str())) return false;
+  if (ChangeCurrentDirectory && !SetCurrentDirectoryW(WidePath(dir.c_str()).c_str())) return false;
   dir_ = dir;
   Rebuild();
   if (DriveBox && DriveOf(dir_)) DriveBox->SetDrive(DriveOf(dir_));

@@ -56,8 +56,12 @@ unsigned FinderOptionsFor(const TOptionBoxes& b) {
 }
 
 int FormatLocationLine(char* buf, int cap, const char* fileName, int lineNo) {
-  const char* name = fileName ? fileName : "<UNKNOWN FILE NAME>";
-  return Clamp(std::snprintf(buf, cap, "%s%s %d", name, ", Line No", lineNo), cap);
+  return Clamp(std::snprintf(buf, cap, "%s", LocationLine(fileName, lineNo).c_str()), cap);
+}
+
+std::string LocationLine(const char* fileName, int lineNo) {
+  std::string text = fileName ? fileName : "<UNKNOWN FILE NAME>";
+  return text + ", Line No " + std::to_string(lineNo);
 }
 
 int FormatProgressText(char* buf, int cap, int matches, const char* path) {

@@ -2,6 +2,7 @@
 // the summary line, and the mapping between the option check boxes and their bit words.
 // Free of windows so that the formats can be tested on their own.
 #pragma once
+#include <string>
 
 // Line kinds (lkMatch ... lkLocation) are declared with the list's drawing (OutputDraw.h).
 // AddOutputLine's kind argument 1: the text already starts with its kind byte.
@@ -38,6 +39,8 @@ unsigned FinderOptionsFor(const TOptionBoxes& boxes);
 // Each writes at most cap bytes (terminator included, cut when longer) and returns the length
 // written. The location line: "<file>, Line No <n>".
 int FormatLocationLine(char* buf, int cap, const char* fileName, int lineNo);
+// The same text whole, however long the path.
+std::string LocationLine(const char* fileName, int lineNo);
 // "%d match(es) so far. Searching %s"
 int FormatProgressText(char* buf, int cap, int matches, const char* path);
 // "----%d match(es) found in %d file(s). %d file(s) searched----"

@@ -266,10 +266,10 @@ std::string ShownText(const TSeekLine& line, const char* text) {
 
 void TMainFrm::ReportFoundLine(TSeekLine& line) {
   if (line.LineNo != 0 && line.Matches != 0) {
-    LineText[0] = lkLocation;
-    FormatLocationLine(LineText + 1, kLineTextSize - 1, CurrentSeeker ? CurrentSeeker->FileName : nullptr,
-                       line.LineNo);
-    AddOutputLine(LineText, kKindInText);
+    // Built whole, not in LineText: a path may be longer than any fixed buffer.
+    const std::string location =
+        static_cast<char>(lkLocation) + LocationLine(CurrentSeeker ? CurrentSeeker->FileName : nullptr, line.LineNo);
+    AddOutputLine(location.c_str(), kKindInText);
     if (runBoxes_.filenameOnly) return;
     // The list shows text in the process code page; the line's bytes are in its file's
     // encoding (the markers are ASCII and survive).

@@ -7,6 +7,7 @@
 
 #include "ErrorReport.h"
 #include "Htmlhlp.h"
+#include "LongPath.h"
 #include "MainForm.h"
 #include "MsgBox.h"
 #include "ProcText.h"
@@ -52,8 +53,8 @@ const ControlSpec kControls[] = {
 
 bool IsFolder(const std::string& path) {
   TQuietDriveErrors quiet;
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  const long a = FileAttributesOf(path.c_str());
+  return a != -1 && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // A bare drive ("C:") means its root here, not the drive's current folder.

@@ -1,41 +1,50 @@
 #include "SafeFile.h"
 
-#include <vector>
+#include <cstdio>
 
 #include "ErrorReport.h"
-#include "ProcText.h"
+#include "LongPath.h"
 
 namespace {
 const char kProduct[] = "Vextrace";
 constexpr size_t kBlock = 16384;
+constexpr unsigned kTempTries = 100;  // names "vxXXXX.tmp" tried before giving up
+
+// The folder of a path, with its separator, at any length.
+std::string FolderOf(const std::string& path) {
+  const std::string full = FullPathOf(path.c_str());
+  const size_t cut = full.find_last_of('\\');
+  return cut == std::string::npos ? std::string(".\\") : full.substr(0, cut + 1);
+}
 }  // namespace
 
 TSafeFile::TSafeFile(const char* path) : path_(path ? path : "") {}
 
 TSafeFile::~TSafeFile() {
   if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  if (!temp_.empty()) DeleteFileA(temp_.c_str());
+  if (!temp_.empty()) DeleteFileW(WidePath(temp_.c_str()).c_str());
 }
 
 bool TSafeFile::Open() {
-  std::vector<char> full(kMaxPathBytes + 1, '\0');
-  char* name = nullptr;
-  DWORD n = GetFullPathNameA(path_.c_str(), kMaxPathBytes, full.data(), &name);
-  std::string folder = n && n < kMaxPathBytes && name ? std::string(full.data(), name) : std::string(".\\");
-  char temp[kMaxPathBytes + 1] = "";
-  if (!GetTempFileNameA(folder.c_str(), "vx", 0, temp)) {
-    ReportSysError("%s could not open the required output file \"%s\"", kProduct, path_.c_str());
-    failed_ = true;
-    return false;
+  // A name of our own rather than GetTempFileName's, which takes folders of MAX_PATH - 14
+  // characters at most.
+  const std::string folder = FolderOf(path_);
+  const unsigned seed = GetTickCount() ^ GetCurrentProcessId();
+  for (unsigned i = 0; i < kTempTries; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "vx%X.tmp", (seed + i) & 0xFFFFu);
+    const std::string temp = folder + name;
+    handle_ = CreateFileW(WidePath(temp.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      temp_ = temp;
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  temp_ = temp;
-  handle_ = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) {
-    ReportSysError("%s could not open the required output file \"%s\"", kProduct, path_.c_str());
-    failed_ = true;
-    return false;
-  }
-  return true;
+  ReportSysError("%s could not open the required output file \"%s\"", kProduct, path_.c_str());
+  failed_ = true;
+  return false;
 }
 
 void TSafeFile::Fail(DWORD code) {
@@ -79,12 +88,13 @@ bool TSafeFile::Commit() {
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
   // A read-only file is never replaced (the system would not delete it either).
-  const DWORD attributes = GetFileAttributesA(path_.c_str());
-  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-  if (readOnly || !MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  const long attributes = FileAttributesOf(path_.c_str());
+  const bool readOnly = attributes != -1 && (attributes & FILE_ATTRIBUTE_READONLY);
+  if (readOnly || !MoveFileExW(WidePath(temp_.c_str()).c_str(), WidePath(path_.c_str()).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD code = readOnly ? ERROR_ACCESS_DENIED : GetLastError();
     failed_ = true;
-    if (GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (FileAttributesOf(path_.c_str()) != -1)
       ReportSysErrorCode(code,
                          "The file \"%s\" already exists and %s cannot delete it. Please delete it manually, or "
                          "choose another name",

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BltinText.h"
+#include "LongPath.h"
 
 namespace {
 
@@ -111,14 +112,14 @@ bool StampOf(HANDLE h, FileStamp& s) {
 
 bool StampOf(const std::string& path, FileStamp& s) {
   WIN32_FILE_ATTRIBUTE_DATA a;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return false;
+  if (!GetFileAttributesExW(WidePath(path.c_str()).c_str(), GetFileExInfoStandard, &a)) return false;
   s.written = a.ftLastWriteTime;
   s.size = (static_cast<ULONGLONG>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
   return true;
 }
 
 bool ReadAll(const std::string& path, std::string& bytes, FileStamp& stamp) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(WidePath(path.c_str()).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = StampOf(h, stamp);
@@ -279,12 +280,12 @@ bool Load(EditorWindow& e, size_t line) {
     Box(e.wnd, "Cannot open \"" + e.path + "\": " + SystemText(GetLastError()), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  DWORD attr = GetFileAttributesA(e.path.c_str());
+  const long attr = FileAttributesOf(e.path.c_str());
   e.stamp = stamp;
   LoadModel(raw, e.model);
   raw.clear();
   raw.shrink_to_fit();
-  e.readOnly = (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY)) || !e.model.readOnlyWhy.empty();
+  e.readOnly = (attr != -1 && (attr & FILE_ATTRIBUTE_READONLY)) || !e.model.readOnlyWhy.empty();
   e.dirty = e.shownChanged = false;  // edits of the old text are dropped
   ShowWindowAround(e, line);
   SendMessageW(e.edit, EM_SETREADONLY, e.readOnly, 0);
@@ -301,22 +302,23 @@ bool ChangedOnDisk(const EditorWindow& e) {
 // Writes the bytes through a temporary file beside the file, keeping the file's attributes. On
 // failure the file is as it was and the system's reason is in GetLastError.
 bool WriteOver(const std::string& path, const std::string& bytes) {
-  const DWORD attr = GetFileAttributesA(path.c_str());
-  std::string temp = path + ".~vxed";
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = WidePath(path.c_str());
+  const DWORD attr = GetFileAttributesW(wide.c_str());
+  const std::wstring temp = WidePath((path + ".~vxed").c_str());
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD put = 0;
   bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
   DWORD err = GetLastError();
   ok = CloseHandle(h) && ok;
-  ok = ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  ok = ok && MoveFileExW(temp.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) {
     err = GetLastError() ? GetLastError() : err;
-    DeleteFileA(temp.c_str());
+    DeleteFileW(temp.c_str());
     SetLastError(err);
     return false;
   }
-  if (attr != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(path.c_str(), attr);
+  if (attr != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(wide.c_str(), attr);
   return true;
 }
 
@@ -639,9 +641,8 @@ EditorWindow* CreateEditor(const std::string& path, size_t line) {
 // The window of the file: an open one, read again when the file changed on disk (asking first
 // when it holds unsaved edits), or a new one.
 EditorWindow* OpenWindow(const char* file, size_t line) {
-  char full[MAX_PATH * 3];  // UTF-8 takes up to three bytes a character
-  DWORD n = GetFullPathNameA(file, sizeof full, full, nullptr);
-  std::string path = n > 0 && n < sizeof full ? full : file;
+  std::string path = FullPathOf(file);  // at any length
+  if (path.empty()) path = file;
   for (EditorWindow* e : g_windows) {
     if (!SamePath(e->path, path)) continue;
     if (ChangedOnDisk(*e) &&

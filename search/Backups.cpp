@@ -8,6 +8,8 @@
 #include "ErrorReport.h"
 #include "FileUtil.h"
 #include "Filefind.h"
+#include "LongPath.h"
+#include "ProcText.h"
 #include "SwapIo.h"
 #include "TextSwap.h"
 
@@ -43,14 +45,14 @@ enum TargetState { kThere, kMissing, kOtherCase };
 
 TargetState StateOf(const std::string& target) {
   const size_t sep = target.find_last_of("\\/:");
-  const char* name = target.c_str() + (sep == std::string::npos ? 0 : sep + 1);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(target.c_str(), &fd);
+  const std::wstring name = ProcToWide(target.substr(sep == std::string::npos ? 0 : sep + 1));
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileExW(WidePath(target.c_str()).c_str(), FindExInfoStandard, &fd, FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) return kMissing;
   TargetState state = kOtherCase;
   do {
-    if (std::strcmp(fd.cFileName, name) == 0) state = kThere;
-  } while (state != kThere && FindNextFileA(h, &fd));
+    if (name == fd.cFileName) state = kThere;
+  } while (state != kThere && FindNextFileW(h, &fd));
   FindClose(h);
   return state;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ErrorReport.h"
+#include "LongPath.h"
 #include "ScanSse.h"
 
 #include "LowIo.h"
@@ -144,7 +145,7 @@ bool CheckTextFile(int fd, const char* name, char* message, size_t messageSize) 
 }
 
 bool OpenIfText(const char* path, char* message, int* fdOut, size_t messageSize) {
-  int fd = open(path, O_RDONLY | O_BINARY);
+  int fd = OpenFileRead(path);
   if (fd < 0) {
     if (fdOut) *fdOut = -1;
     ReportSysError("Could not %s \"%s\"", "open", path);
@@ -182,7 +183,7 @@ bool HasBareLineFeeds(int fd, const char* name) {
 }
 
 bool FileHasBareLineFeeds(const char* path) {
-  int fd = open(path, O_RDONLY | O_BINARY);
+  int fd = OpenFileRead(path);
   if (fd < 0) {
     ReportSysError("Could not %s \"%s\"", "open", path);
     return false;
@@ -219,9 +220,9 @@ char* StripMarkers(char* text, char* dest) {
 int PathKind(const char* path) {
   if (!path || !*path) return pkNone;
   if (std::strpbrk(path, "*?")) return pkWildcard;
-  struct stat st;
-  if (stat(path, &st) != 0) return pkNone;
-  return (st.st_mode & S_IFDIR) ? pkDirectory : pkFile;
+  const long attributes = FileAttributesOf(path);
+  if (attributes == -1) return pkNone;
+  return (attributes & 0x10) ? pkDirectory : pkFile;  // FILE_ATTRIBUTE_DIRECTORY
 }
 
 // ---- line reader ----------------------------------------------------------------------------

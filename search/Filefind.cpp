@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr DWORD kLongPathKeySize = 1024;
-
 inline bool IsBlank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -40,9 +38,10 @@ std::string FoldCase(const char* name) {
 std::wstring PathKey(const char* path) {
   std::wstring key = ProcToWide(path, strlen(path));
   if (key.find(L'~') != std::wstring::npos) {
-    std::wstring full(kLongPathKeySize, L'\0');
-    DWORD n = GetLongPathNameW(key.c_str(), &full[0], kLongPathKeySize);
-    if (n > 0 && n < kLongPathKeySize) key.assign(full, 0, n);
+    const std::wstring wide = WidePath(key);
+    std::wstring full(GetLongPathNameW(wide.c_str(), nullptr, 0), L'\0');
+    DWORD n = full.empty() ? 0 : GetLongPathNameW(wide.c_str(), &full[0], static_cast<DWORD>(full.size()));
+    if (n > 0 && n < full.size()) key = PlainForm(full.substr(0, n));
   }
   if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
   return key;
@@ -189,12 +188,13 @@ char* TFileFind::SetStartPath(const char* path) {
   if (!given.empty()) {
     // A bare drive names its root, whatever the drive's current directory.
     if (given.size() == 2 && given[1] == ':') given += '\\';
-    if (AtLimit(given.data(), given.size(), kSearchPathSize) || !_fullpath(SearchPath, given.c_str(), kSearchPathBytes) ||
-        AtLimit(SearchPath, strlen(SearchPath), kSearchPathSize)) {
+    const std::string full = AtLimit(given.data(), given.size(), kSearchPathSize) ? std::string() : FullPathOf(given.c_str());
+    if (full.empty() || AtLimit(full.data(), full.size(), kSearchPathSize)) {
       ForgetPath();
       ReportTooLong(given.c_str(), "", kSearchPathSize, false);
       return nullptr;
     }
+    memcpy(SearchPath, full.c_str(), full.size() + 1);
     size_t len = strlen(SearchPath);
     if (len > 0) {
       char last = SearchPath[len - 1];
@@ -206,14 +206,15 @@ char* TFileFind::SetStartPath(const char* path) {
       }
     }
   } else if (SearchPath[0] == '\0') {
-    DWORD n = GetCurrentDirectoryA(kSearchPathBytes, SearchPath);
-    if (n == 0 || n >= static_cast<DWORD>(kSearchPathBytes) || AtLimit(SearchPath, n, kSearchPathSize)) {
-      if (n) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    const std::string current = CurrentDirectoryOf();
+    if (current.empty() || AtLimit(current.data(), current.size(), kSearchPathSize)) {
+      if (!current.empty()) SetLastError(ERROR_FILENAME_EXCED_RANGE);
       ForgetPath();
       ReportSysError("Module %s (line %d): could not ascertain the current directory", "Filefind",
                      189);
       return nullptr;
     }
+    memcpy(SearchPath, current.c_str(), current.size() + 1);
   } else if (!(OptionBits & ffSingleFile) && NamePos) {
     *NamePos = '\0';  // back to the bare directory prefix
   }
@@ -382,11 +383,10 @@ void TFileFind::SetExcludedFolders(const std::vector<std::string>& entries) {
       continue;
     }
     std::string given = entry.size() == 2 && entry[1] == ':' ? entry + '\\' : entry;
-    char full[kSearchPathBytes];
-    if (!_fullpath(full, given.c_str(), sizeof full)) continue;
-    size_t len = strlen(full);
-    while (len > 1 && (full[len - 1] == '\\' || full[len - 1] == '/') && full[len - 2] != ':') full[--len] = '\0';
-    ExcludedPaths.push_back(PathKey(full));
+    std::string full = FullPathOf(given.c_str());
+    if (full.empty()) continue;
+    while (full.size() > 1 && (full.back() == '\\' || full.back() == '/') && full[full.size() - 2] != ':') full.pop_back();
+    ExcludedPaths.push_back(PathKey(full.c_str()));
   }
 }
 
@@ -553,7 +553,7 @@ bool TFileFind::FindInDir(SubDirList* subdirs) {
 }
 
 HANDLE TFileFind::FirstEntry(const char* path) {
-  HANDLE h = FindFirstFileW(ProcToWide(path, strlen(path)).c_str(), &FindData);
+  HANDLE h = FindFirstFileExW(WidePath(path).c_str(), FindExInfoStandard, &FindData, FindExSearchNameMatch, nullptr, 0);
   if (h != INVALID_HANDLE_VALUE) FoundName = ProcFromWide(FindData.cFileName, wcslen(FindData.cFileName));
   return h;
 }
@@ -575,8 +575,8 @@ bool TFileFind::EnterSubDir(const char* name) {
   }
   memcpy(NamePos, name, len + 1);
   // It may have gone, or been replaced by a file, since the parent was listed.
-  DWORD attrs = GetFileAttributesA(SearchPath);
-  if (attrs == INVALID_FILE_ATTRIBUTES) {
+  const long attrs = FileAttributesOf(SearchPath);
+  if (attrs == -1) {
     ReportError("No such path: \"%s\"", SearchPath);
     return false;
   }

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "LongPath.h"
+
 // Option bits (OptionBits).
 enum : unsigned {
   ffSubDirs = 0x001,        // descend into every sub-directory, depth first
@@ -42,10 +44,11 @@ void FoundThunk(void* object, TFoundFile* found, void* context) {
 
 class TFileFind {
  public:
-  // Path limits in characters as Windows counts them (UTF-16 units). The buffers hold them in
-  // the process code page, where a character takes up to three bytes (UTF-8).
-  static constexpr int kSearchPathSize = 256;
-  static constexpr int kOutPathSize = 260;
+  // Path limits in characters as Windows counts them (UTF-16 units): the longest path the wide
+  // calls take, with its terminator. The buffers hold them in the process code page, where a
+  // character takes up to three bytes (UTF-8).
+  static constexpr int kSearchPathSize = kLongPathUnits + 1;
+  static constexpr int kOutPathSize = kLongPathUnits + 1;
   static constexpr int kSearchPathBytes = kSearchPathSize * 3;
   static constexpr int kOutPathBytes = kOutPathSize * 3;
 
@@ -121,7 +124,8 @@ class TFileFind {
   // Whether the start location lies in a folder left out by its path; counts it.
   bool StartLeftOut();
   void ForgetPath();
-  // FindFirstFile / FindNextFile on the UTF-16 form of path; the name lands in FoundName.
+  // FindFirstFileEx / FindNextFile on the UTF-16 form of path (any length); the name lands in
+  // FoundName.
   HANDLE FirstEntry(const char* path);
   bool NextEntry(HANDLE h);
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "LongPath.h"
 #include "LowIo.h"
 
 #if defined(_WIN32)
@@ -22,43 +23,41 @@ namespace {
 
 #if defined(_WIN32)
 
+// Every path reaches the system through WidePath: in UTF-16, at any length.
 int CreateNewFile(const char* path, bool* exists) {
-  int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  int fd = _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (exists) *exists = fd < 0 && (errno == EEXIST || GetLastError() == ERROR_FILE_EXISTS);
   return fd;
 }
-int OpenReadFile(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
 long long SeekTo(int fd, long long offset) { return _lseeki64(fd, offset, SEEK_SET); }
-bool MoveTo(const char* from, const char* to) { return MoveFileA(from, to) != 0; }
+bool MoveTo(const char* from, const char* to) { return MoveFileW(WidePath(from).c_str(), WidePath(to).c_str()) != 0; }
 bool ReplaceWith(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
-bool DeletePath(const char* path) { return DeleteFileA(path) != 0; }
-long AttributesOf(const char* path) {
-  DWORD a = GetFileAttributesA(path);
-  return a == INVALID_FILE_ATTRIBUTES ? -1 : static_cast<long>(a);
-}
+bool DeletePath(const char* path) { return DeleteFileW(WidePath(path).c_str()) != 0; }
 // No bit at all would mean "leave them as they are" to the file system: say "normal".
 bool SetAttributesOf(const char* path, unsigned long attributes) {
-  return SetFileAttributesA(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+  return SetFileAttributesW(WidePath(path).c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 void CopyStampTo(const char* from, int toFd) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(from, GetFileExInfoStandard, &data)) return;
+  if (!GetFileAttributesExW(WidePath(from).c_str(), GetFileExInfoStandard, &data)) return;
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(toFd));
   if (h != INVALID_HANDLE_VALUE) SetFileTime(h, &data.ftCreationTime, nullptr, nullptr);
 }
-bool LinkTo(const char* existing, const char* newName) { return CreateHardLinkA(newName, existing, nullptr) != 0; }
+bool LinkTo(const char* existing, const char* newName) {
+  return CreateHardLinkW(WidePath(newName).c_str(), WidePath(existing).c_str(), nullptr) != 0;
+}
 bool StampOf(const char* path, long long* size, long long* writeTime) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  if (!GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) return false;
   *size = static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   *writeTime = static_cast<long long>((static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                       data.ftLastWriteTime.dwLowDateTime);
   return true;
 }
-// The finder holds found paths of fewer than MAX_PATH UTF-16 units.
-bool FindablePath(const char* path) { return ProcWideUnits(path, std::strlen(path)) < MAX_PATH; }
+// The finder holds found paths up to the system's limit.
+bool FindablePath(const char* path) { return ProcWideUnits(path, std::strlen(path)) <= kLongPathUnits; }
 
 #else
 
@@ -67,7 +66,6 @@ int CreateNewFile(const char* path, bool* exists) {
   if (exists) *exists = fd < 0 && errno == EEXIST;
   return fd;
 }
-int OpenReadFile(const char* path) { return open(path, O_RDONLY); }
 long long SeekTo(int fd, long long offset) { return lseek(fd, offset, SEEK_SET); }
 bool MoveTo(const char* from, const char* to) {
   struct stat st;
@@ -79,11 +77,6 @@ bool MoveTo(const char* from, const char* to) {
 }
 bool ReplaceWith(const char* from, const char* to) { return rename(from, to) == 0; }
 bool DeletePath(const char* path) { return unlink(path) == 0; }
-long AttributesOf(const char* path) {
-  struct stat st;
-  if (stat(path, &st) != 0) return -1;
-  return (st.st_mode & S_IWUSR) ? 0x80 : static_cast<long>(kAttrReadOnly);
-}
 bool SetAttributesOf(const char* path, unsigned long attributes) {
   struct stat st;
   if (stat(path, &st) != 0) return false;
@@ -116,14 +109,14 @@ long long WriteSome(int fd, const void* data, size_t size) {
 bool SeekFd(int fd, long long offset) { return SeekTo(fd, offset) == offset; }
 bool CloseFd(int fd) { return close(fd) == 0; }
 bool Writable(const char* path) {
-  long a = AttributesOf(path);
+  long a = FileAttributesOf(path);
   return a != -1 && !(a & kAttrReadOnly);
 }
 
 }  // namespace
 
-constexpr TSwapIo kSystemSwapIo = {CreateNewFile, OpenReadFile, ReadSome,  WriteSome,     SeekFd,
-                               CloseFd,       MoveTo,       ReplaceWith, DeletePath,  AttributesOf,
+constexpr TSwapIo kSystemSwapIo = {CreateNewFile, OpenFileRead, ReadSome,  WriteSome,     SeekFd,
+                               CloseFd,       MoveTo,       ReplaceWith, DeletePath,  FileAttributesOf,
                                SetAttributesOf, Writable,   CopyStampTo, LinkTo,     StampOf,
                                FindablePath};
 

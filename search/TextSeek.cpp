@@ -17,6 +17,7 @@
 
 #include "ErrorReport.h"
 
+#include "LongPath.h"
 #include "LowIo.h"
 
 namespace {
@@ -300,7 +301,7 @@ bool TGrepTextSeek::Prepare(const char* fileName, const char* searchText, uint32
   }
   FileMatches = 0;
   if (Input == -1) {
-    Input = open(FileName, O_RDONLY | O_BINARY);
+    Input = OpenFileRead(FileName);
     if (Input < 0) {
       Input = -1;
       CSysException failure("*** Could not open input file \"%s\" ***", FileName);

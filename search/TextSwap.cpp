@@ -27,6 +27,14 @@ constexpr const char kTempStem[] = "_MF__vv_._";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// A notice naming a file (format holds one %s), whole however long the path is.
+std::string WithPath(const char* format, const std::string& path) {
+  std::string text(std::strlen(format) + path.size(), '\0');
+  const int n = std::snprintf(&text[0], text.size() + 1, format, path.c_str());
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
+}
+
 const char* BaseName(const char* path) {
   const char* name = path;
   for (const char* p = path; *p; ++p)
@@ -287,9 +295,7 @@ bool TTextSwap::CheckWritable() {
     w.writable = true;
     return true;
   }
-  char notice[600];
-  std::snprintf(notice, sizeof notice, "File \"%s\" does not have write permission", w.path.c_str());
-  if (SetSwapLine(notice)) {
+  if (SetSwapLine(WithPath("File \"%s\" does not have write permission", w.path))) {
     TSeekLine line{0, 0, SwapLine, nullptr, SwapLength};
     line.Encoding = ProcessTextEncoding();
     ReportSwap(line);
@@ -298,11 +304,7 @@ bool TTextSwap::CheckWritable() {
 }
 
 // An error line for the file (format holds one %s, the file's name); the file stays as it is.
-void TTextSwap::Refuse(const char* format) {
-  char notice[900];
-  std::snprintf(notice, sizeof notice, format, Work_->path.c_str());
-  Notice(notice);
-}
+void TTextSwap::Refuse(const char* format) { Notice(WithPath(format, Work_->path)); }
 
 // A notice line about the current file (in the process code page).
 void TTextSwap::Notice(const std::string& text) {

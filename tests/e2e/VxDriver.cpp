@@ -57,24 +57,41 @@ std::string SystemText(DWORD code) {
   return s;
 }
 
+// The extended-length UTF-16 form of a full path (process code page), so that the helpers
+// reach files at any depth.
+std::wstring Wide(const std::string& path) {
+  std::wstring w(path.size() + 1, L'\0');
+  int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &w[0], static_cast<int>(w.size()));
+  w.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return w.size() > 2 && w[1] == L':' ? L"\\\\?\\" + w : w;
+}
+
+std::string Narrow(const wchar_t* text) {
+  int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, &s[0], n, nullptr, nullptr);
+  s.resize(s.size() - 1);
+  return s;
+}
+
 void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(Wide(dir + "\\*").c_str(), &fd);
   if (h != INVALID_HANDLE_VALUE) {
     do {
-      std::string name = fd.cFileName;
+      std::string name = Narrow(fd.cFileName);
       if (name == "." || name == "..") continue;
       std::string full = dir + "\\" + name;
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(full);
       } else {
-        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(full.c_str());
+        SetFileAttributesW(Wide(full).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(Wide(full).c_str());
       }
-    } while (FindNextFileA(h, &fd));
+    } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
-  RemoveDirectoryA(dir.c_str());
+  RemoveDirectoryW(Wide(dir).c_str());
 }
 
 }  // namespace
@@ -454,7 +471,7 @@ bool VxDriver::Screenshot(HWND wnd, const std::string& path) {
 
 std::string ReadBytes(const std::string& path) {
   std::string out;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return "<missing>";
   char buf[65536];
@@ -464,7 +481,7 @@ std::string ReadBytes(const std::string& path) {
   return out;
 }
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TempTree::TempTree(const char* tag) {
   char tmp[MAX_PATH] = "";
@@ -485,7 +502,7 @@ std::string TempTree::Dir(const std::string& rel) {
     size_t next = rel.find('\\', pos);
     if (next == std::string::npos) next = rel.size();
     full += "\\" + rel.substr(pos, next - pos);
-    CreateDirectoryA(full.c_str(), nullptr);
+    CreateDirectoryW(Wide(full).c_str(), nullptr);
     pos = next + 1;
   }
   return full;
@@ -495,7 +512,7 @@ std::string TempTree::Write(const std::string& rel, const std::string& bytes) {
   size_t slash = rel.rfind('\\');
   if (slash != std::string::npos) Dir(rel.substr(0, slash));
   std::string full = root_ + "\\" + rel;
-  HANDLE h = CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  HANDLE h = CreateFileW(Wide(full).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     DWORD done = 0;

@@ -341,14 +341,11 @@ TEST_F(E2eTest, CloseDuringALongRunEndsTheProgramAndSavesTheSettings) {
   EXPECT_TRUE(vxreg::Exists("SearchString"));
 }
 
-TEST_F(E2eTest, PathTooLongIsAnErrorLineNotABox) {
+// A path over the old limit of MAX_PATH is searched like any other: no box, no error line.
+TEST_F(E2eTest, PathOverTheOldLimitIsSearched) {
   std::string deep = tree_->Dir(std::string(std::max<size_t>(10, 230 - tree_->Path().size()), 'd'));
   std::string name = std::string(60, 'n') + ".txt";
-  std::wstring wide = L"\\\\?\\";
-  for (char ch : deep + "\\" + name) wide += static_cast<wchar_t>(static_cast<unsigned char>(ch));
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, h);
-  CloseHandle(h);
+  std::string path = tree_->Write(deep.substr(tree_->Path().size() + 1) + "\\" + name, "key\r\n");
   tree_->Write("a.txt", "key\r\n");
   Start();
   Request("key", "*.txt", tree_->Path());
@@ -358,13 +355,10 @@ TEST_F(E2eTest, PathTooLongIsAnErrorLineNotABox) {
   EXPECT_EQ(nullptr, app_.FindBox());
   std::vector<std::string> lines = app_.Lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(Line(4, "----1 match(es) found in 1 file(s). 1 file(s) searched----"), lines.back());
-  int errors = 0;
-  for (const std::string& l : lines)
-    if (l[0] == 5 && StartsWith(l.substr(1), "******** Path too long to search")) ++errors;
-  EXPECT_EQ(1, errors);
+  EXPECT_EQ(Line(4, "----2 match(es) found in 2 file(s). 2 file(s) searched----"), lines.back());
+  for (const std::string& l : lines) EXPECT_NE(5, l[0]) << l;
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), Line(6, path + ", Line No 1")));
   ASSERT_TRUE(app_.Close());
-  DeleteFileW(wide.c_str());
 }
 
 

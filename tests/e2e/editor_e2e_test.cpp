@@ -133,6 +133,49 @@ TEST_F(EditorE2e, ClickCopiesAndDoubleClickOpensTheLineWithTheMatchSelected) {
   EXPECT_EQ(ReadBytes(path), kFile);  // opened and closed without an edit: byte for byte the same
 }
 
+// A file over 900 characters deep (longer than the main window's line buffer): listed with its
+// full path, copied whole by a click, and opened in the built-in editor from its match line
+// (double-click) and its location line (Enter).
+TEST_F(EditorE2e, AFileNineHundredCharactersDeepIsListedAndOpens) {
+  std::string rel;
+  for (char c : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}) rel += "level_" + std::string(110, c) + "\\";
+  std::string path = tree_->Write(rel + "deep.txt", kFile);
+  ASSERT_GT(path.size(), 900u);
+  ASSERT_TRUE(app().Start(tree_->Path()));
+  Sleep(300);
+  app().SetChecked(idcSubDirs, true);
+  Search("needle");
+  ASSERT_GE(app().LineCount(), 4) << ::testing::PrintToString(app().Lines());
+  // Another process reads a list item cut (at 767 characters under Wine): the whole line is
+  // checked by its length, and by the path a click puts on the clipboard.
+  const std::string location = "\x06" + path + ", Line No 2";
+  EXPECT_EQ(static_cast<LRESULT>(location.size()), SendMessageW(app().Item(idcLineList), LB_GETTEXTLEN, 0, 0));
+  ASSERT_EQ(0u, location.find(app().LineAt(0)));
+  ClickLine(0);
+  EXPECT_EQ(Clipboard(), path);
+
+  ClickLine(1, true);
+  ASSERT_TRUE(VxDriver::WaitFor([] { return EditorWindow() != nullptr; }, 10000)) << "no editor window";
+  EXPECT_EQ(app().Text(EditorWindow()), path + " - Built-in editor");
+  HWND edit = EditorEditWithSelection();
+  ASSERT_NE(nullptr, edit);
+  DWORD sel = static_cast<DWORD>(SendMessageA(edit, EM_GETSEL, 0, 0));
+  EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, LOWORD(sel), 0), 1);
+  EXPECT_EQ(app().Text(edit).substr(LOWORD(sel), HIWORD(sel) - LOWORD(sel)), "needle");
+  EXPECT_EQ(app().FindBox(), nullptr);
+
+  // Enter on the second location line opens the same window at its line.
+  ClickLine(2);
+  EXPECT_EQ(Clipboard(), path);
+  EXPECT_TRUE(app().TypeKey(app().Main(), VK_RETURN));
+  EXPECT_TRUE(VxDriver::WaitFor([] {
+    return SendMessageA(EditorEdit(), EM_LINEFROMCHAR, LOWORD(SendMessageA(EditorEdit(), EM_GETSEL, 0, 0)), 0) == 2;
+  }, 10000));
+  EXPECT_EQ(app().FindBox(), nullptr);
+  ASSERT_TRUE(app().Close());
+  EXPECT_EQ(ReadBytes(path), kFile);
+}
+
 // The keyboard on the output list: the arrows move without touching the clipboard, Ctrl+C
 // copies the selected line, Enter opens it in the editor as a double-click does.
 TEST_F(EditorE2e, ArrowsMoveCtrlCCopiesAndEnterOpensTheLine) {

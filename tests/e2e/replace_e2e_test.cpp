@@ -108,6 +108,16 @@ class ReplaceE2e : public ::testing::Test {
     }
     return commit;
   }
+  // Replaces every match with text, without questions and keeping the backups; the commit
+  // dialog once it holds the keyboard, or null.
+  HWND ReplaceAllKeepingBackups(const char* text) {
+    if (!OpenDialog()) return nullptr;
+    Tick(idcConfirm, false);
+    Tick(idcRollback, true);
+    SetSwapText(text);
+    StartRun();
+    return WaitCommitDialog();
+  }
   void Shot(HWND wnd, const char* name) {
     if (const char* dir = getenv("VX_SHOT_DIR")) {
       Sleep(300);
@@ -293,12 +303,7 @@ TEST_F(ReplaceE2e, ExclusionsHoldForTheRunCommitAndUndo) {
   };
   for (bool commit : {false, true}) {
     const char* when = commit ? "commit" : "undo";
-    ASSERT_NE(nullptr, OpenDialog()) << when;
-    Tick(idcConfirm, false);
-    Tick(idcRollback, true);
-    SetSwapText("BAR");
-    StartRun();
-    HWND dialog = WaitCommitDialog();
+    HWND dialog = ReplaceAllKeepingBackups("BAR");
     ASSERT_NE(nullptr, dialog) << when;
     EXPECT_EQ("BAR\n", ReadBytes(a)) << when;
     EXPECT_EQ("foo\n", ReadBytes(a + ".VextraceBak")) << when;
@@ -311,6 +316,37 @@ TEST_F(ReplaceE2e, ExclusionsHoldForTheRunCommitAndUndo) {
     EXPECT_EQ(commit ? "BAR\n" : "foo\n", ReadBytes(a)) << when;
     EXPECT_FALSE(FileExists(a + ".VextraceBak")) << when;
     untouched(when);
+  }
+  ASSERT_TRUE(app_.Close());
+}
+
+// A file over 600 characters deep, in a folder named in UTF-8: replaced with its backup beside
+// it, then undone (every byte back) or committed (the backup gone).
+TEST_F(ReplaceE2e, AFileSixHundredCharactersDeepIsReplacedUndoneAndCommitted) {
+  std::string rel;
+  for (char c : {'a', 'b', 'c', 'd', 'e'})
+    rel += (c == 'c' ? std::string("\xC3\xA9t\xC3\xA9_\xD0\xB4_") : std::string("level_")) + std::string(120, c) + "\\";
+  const std::string before = "keep \xC3\xA9 foo\r\nfoo\n no end";
+  std::string a = tree_->Write(rel + "f\xC3\xAFle.txt", before);
+  ASSERT_GT(a.size(), 600u);
+  Start();
+  app_.SetChecked(idcSubDirs, true);
+  app_.SetChecked(idcNoTextCheck, true);
+  Request("foo", "*.txt", tree_->Path());
+  for (bool commit : {false, true}) {
+    const char* when = commit ? "commit" : "undo";
+    HWND dialog = ReplaceAllKeepingBackups("BAR");
+    ASSERT_NE(nullptr, dialog) << when;
+    EXPECT_EQ("keep \xC3\xA9 BAR\r\nBAR\n no end", ReadBytes(a)) << when;
+    EXPECT_EQ(before, ReadBytes(a + ".VextraceBak")) << when;
+    EXPECT_EQ(Line(6, a + ", Line No 1"), app_.LineAt(0)) << when;
+    EXPECT_EQ(Line(4, "----2 match(es) found in 1 file(s), and 2 substitutions made. 1 file(s) searched----"),
+              LastLines(1)[0]) << when;
+    app_.Click(GetDlgItem(dialog, commit ? idcCommit : idcUndo));
+    ASSERT_TRUE(VxDriver::WaitFor([&] { return !IsWindowVisible(dialog); }, 10000)) << when;
+    EXPECT_EQ(commit ? "keep \xC3\xA9 BAR\r\nBAR\n no end" : before, ReadBytes(a)) << when;
+    EXPECT_FALSE(FileExists(a + ".VextraceBak")) << when;
+    EXPECT_EQ(nullptr, app_.FindBox()) << when;
   }
   ASSERT_TRUE(app_.Close());
 }

@@ -180,9 +180,9 @@ TEST(FileFindNames, FilePatternsMatchWithoutRegardToCase) {
   EXPECT_TRUE(rec.boxes.empty());
 }
 
-// The path limits count characters, not bytes: a path of 200 Cyrillic letters (400 bytes) is
-// searched; one of more than the limit in characters is refused, its message cut between
-// characters.
+// Paths count characters, not bytes, and have no limit below the system's: a path of 200
+// Cyrillic letters (400 bytes) and one of 275 (over the old limit of 259) are both searched;
+// a start location over the system's limit is refused, its message cut between characters.
 TEST(FileFindNames, PathLimitsCountCharacters) {
   MsgBoxRecorder rec;
   Tree t;
@@ -197,18 +197,15 @@ TEST(FileFindNames, PathLimitsCountCharacters) {
   t.File(dir + "\\short.txt");
   std::string longName;
   for (int i = 0; i < 70; ++i) longName += "\xd0\xbd";  // н
-  t.File(dir + "\\" + longName + ".txt");  // 275 characters with the root: over the limit of 259
+  t.File(dir + "\\" + longName + ".txt");  // 275 characters with the root
   Found log{t.Root(), {}, {}};
   TFileFind ff(Collect, &log, ffSubDirs | ffNoticeTooLong, t.Root().c_str(), "*.txt", nullptr);
-  EXPECT_EQ(1, ff.Find());
-  EXPECT_EQ(std::multiset<std::string>{dir + "\\short.txt"}, log.names);
-  ASSERT_EQ(1u, log.notices.size());
-  const std::string& notice = log.notices[0];
-  EXPECT_EQ(0u, notice.find("******** Path too long")) << notice;
-  EXPECT_EQ(ToWide(notice.data(), notice.size(), CP_UTF8).find(L'\xfffd'), std::wstring::npos);
+  EXPECT_EQ(2, ff.Find());
+  EXPECT_EQ((std::multiset<std::string>{dir + "\\short.txt", dir + "\\" + longName + ".txt"}), log.names);
+  EXPECT_TRUE(log.notices.empty());
 
   std::string huge = t.Root() + "\\";
-  for (int i = 0; i < 300; ++i) huge += "\xce\xb1";  // α
+  for (int i = 0; i < TFileFind::kSearchPathSize; ++i) huge += "\xce\xb1";  // α
   EXPECT_EQ(nullptr, ff.SetStartPath(huge.c_str()));
   ASSERT_EQ(1u, rec.boxes.size());
   EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Path too long"));

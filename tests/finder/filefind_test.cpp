@@ -481,10 +481,10 @@ TEST(FileFind, FolderVanishingDuringTheRun) {
   }
 }
 
-TEST(FileFind, PathsTooLongForTheBuffersAreSkipped) {
+TEST(FileFind, PathsOverTheOldLimitAreFound) {
   MsgBoxRecorder rec;
   Tree t;
-  // root\<dir1>: fits; root\<dir1>\<dir2> and root\<dir1>\<longname> do not.
+  // root\<dir1>: under MAX_PATH; root\<dir1>\<dir2> and root\<dir1>\<longname> over it.
   const size_t base = t.root().size();
   ASSERT_LT(base, 100u);
   const std::string dir1(200 - base, 'd');
@@ -498,53 +498,39 @@ TEST(FileFind, PathsTooLongForTheBuffersAreSkipped) {
   t.Dir("z");
   t.File("z\\after.txt");
 
-  // Each too-long path is told once (the file is found by both specifications): in a box, or
-  // with ffNoticeTooLong as a notice to the callback, so that a long run is never held up.
-  for (unsigned notice : {0u, static_cast<unsigned>(ffNoticeTooLong)}) {
-    rec.Clear();
-    Log log(t.root());
-    TFileFind ff(Collect, &log, ffSubDirs | notice, t.root().c_str(), "*.txt;*", nullptr);
-    EXPECT_EQ(4, ff.Find());
-    EXPECT_EQ((std::multiset<std::string>{dir1 + "\\short.txt", dir1 + "\\short.txt", "z\\after.txt",
-                                          "z\\after.txt"}),
-              Set(log.found));
-    std::vector<std::string> told = log.notices;
-    for (const RecordedBox& b : rec.boxes) told.push_back(b.text);
-    EXPECT_EQ(notice ? 0u : 2u, rec.boxes.size());
-    ASSERT_EQ(2u, told.size()) << notice;
-    std::string all = told[0] + "\n" + told[1];
-    EXPECT_NE(std::string::npos, all.find("Path too long")) << all;
-    EXPECT_NE(std::string::npos, all.find(std::string(60, 'n'))) << all;
-    EXPECT_NE(std::string::npos, all.find(std::string(60, 'e'))) << all;
-    for (const std::string& text : told) EXPECT_LT(text.size(), 512u);
-    if (notice) {
-      for (const std::string& text : told) EXPECT_EQ(0u, text.find("******** Path too long")) << text;
-    }
-  }
-  TFileFind ff(Collect, nullptr, ffNoticeTooLong, t.root().c_str(), "*", nullptr);
+  // Every file is found (by both specifications), with nothing told.
+  Log log(t.root());
+  TFileFind ff(Collect, &log, ffSubDirs | ffNoticeTooLong, t.root().c_str(), "*.txt;*", nullptr);
+  EXPECT_EQ(8, ff.Find());
+  std::multiset<std::string> all;
+  for (const std::string& name : {dir1 + "\\short.txt", dir1 + "\\" + longname, dir1 + "\\" + dir2 + "\\lost.txt",
+                                  std::string("z\\after.txt")})
+    all.insert({name, name});
+  EXPECT_EQ(all, Set(log.found));
+  EXPECT_TRUE(log.notices.empty());
+  EXPECT_TRUE(rec.boxes.empty());
 
-  // A start location too long for the buffer is refused with the same kind of message.
-  rec.Clear();
-  std::string huge = t.root() + "\\" + std::string(300, 'x');
+  // A start location over the system's limit is refused, and nothing half-set is searched.
+  std::string huge = t.root() + "\\" + std::string(TFileFind::kSearchPathSize, 'x');
   EXPECT_EQ(nullptr, ff.SetStartPath(huge.c_str()));
   ASSERT_EQ(1u, rec.boxes.size());
   EXPECT_NE(std::string::npos, rec.boxes[0].text.find("Path too long"));
-  EXPECT_EQ(-1, ff.Find());  // nothing half-set is searched
+  EXPECT_EQ(-1, ff.Find());
   EXPECT_EQ(1u, rec.boxes.size());
 }
 
-TEST(FileFind, NoMatchNoticeForALongFolderIsCut) {
+TEST(FileFind, NoMatchNoticeForALongFolderIsWhole) {
   MsgBoxRecorder rec;
   Tree t;
-  const std::string dir(240 - t.root().size(), 'q');
+  const std::string dir = std::string(240 - t.root().size(), 'q') + "\\" + std::string(100, 'r');
+  t.Dir(dir.substr(0, dir.find('\\')));
   t.Dir(dir);
   Log log(t.root());
   TFileFind ff(Collect, &log, ffReportNoMatch, t.Path(dir).c_str(), "*.none", nullptr);
   ASSERT_NE(nullptr, ff.GetSearchPath());
   EXPECT_EQ(0, ff.Find());
   ASSERT_EQ(1u, log.notices.size());
-  EXPECT_EQ(static_cast<size_t>(TFileFind::kOutPathSize - 1), log.notices[0].size());
-  EXPECT_EQ(0u, log.notices[0].find("******** No files matching " + t.root()));
+  EXPECT_EQ("******** No files matching " + t.Path(dir) + "\\*.none", log.notices[0]);
   EXPECT_TRUE(rec.boxes.empty());
 }
 

@@ -245,6 +245,42 @@ TEST_F(LinkedLists, OpeningAFolderShowsItsParentsChildrenAndFiles) {
   EXPECT_EQ(2u, form->changes.size());
 }
 
+// A folder over 600 characters deep is opened, listed and made the current directory, and its
+// child too.
+TEST_F(LinkedLists, FoldersAtAnyDepthAreOpened) {
+  std::string deep = tree.Root();
+  std::vector<std::wstring> made;
+  auto wide = [](const std::string& path) { return L"\\\\?\\" + std::wstring(path.begin(), path.end()); };
+  for (char c : {'a', 'b', 'c', 'd', 'e', 'f'}) {
+    deep += "\\" + std::string(110, c);
+    made.push_back(wide(deep));
+    ASSERT_TRUE(CreateDirectoryW(made.back().c_str(), nullptr));
+  }
+  const std::string child = deep + "\\kid", file = deep + "\\x.c";
+  ASSERT_TRUE(CreateDirectoryW(wide(child).c_str(), nullptr));
+  HANDLE h = CreateFileW(wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  ASSERT_GT(deep.size(), 600u);
+
+  EXPECT_TRUE(form->folders->SetDirectory(deep.c_str()));
+  EXPECT_EQ(deep, form->folders->Directory());
+  EXPECT_EQ(deep, form->files->Directory());
+  EXPECT_EQ(Names{"x.c"}, FileItems());
+  const Names items = FolderItems();
+  EXPECT_EQ("kid", items.back());
+  wchar_t cwd[2048] = L"";
+  GetCurrentDirectoryW(2048, cwd);
+  EXPECT_EQ(0, lstrcmpiW(cwd, std::wstring(deep.begin(), deep.end()).c_str()));
+  EXPECT_TRUE(form->folders->SetDirectory(child.c_str()));
+  EXPECT_EQ(child, form->folders->Directory());
+
+  SetCurrentDirectoryA(tree.Root().c_str());
+  DeleteFileW(wide(file).c_str());
+  RemoveDirectoryW(wide(child).c_str());
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
+}
+
 TEST_F(LinkedLists, WhatIsNoFolderLeavesEverythingAsItWas) {
   std::string src = tree.Root() + "\\src";
   ASSERT_TRUE(form->folders->SetDirectory(src.c_str()));

@@ -543,8 +543,8 @@ TEST_F(MainFrmTest, ListLinesNeverWritePastTheirText) {
   EXPECT_EQ(Kind(lkError, std::string(kNotTextMessageSize - 1, 'n')), lines[3]);
 }
 
-// A path too long to search is an error line of the list, not a box that holds up the run.
-TEST_F(MainFrmTest, PathTooLongIsListedAsAnError) {
+// A path over the old limit of MAX_PATH is searched like any other, without a box or an error line.
+TEST_F(MainFrmTest, PathOverTheOldLimitIsSearched) {
   std::string deep = tree_->Dir(std::string(std::max<size_t>(10, 230 - Root().size()), 'd'));
   std::string name = std::string(60, 'n') + ".txt";
   std::wstring wide = L"\\\\?\\";
@@ -559,15 +559,13 @@ TEST_F(MainFrmTest, PathTooLongIsListedAsAnError) {
   Run("key", "*.txt", Root(), 0x40);
   EXPECT_TRUE(boxes.boxes.empty());
   std::vector<std::string> lines = Lines();
-  int errors = 0;
+  bool listed = false;
   for (const std::string& l : lines) {
-    if (l[0] != lkError) continue;
-    ++errors;
-    EXPECT_NE(std::string::npos, l.find("Path too long")) << l;
-    EXPECT_NE(std::string::npos, l.find(name.substr(0, 40))) << l;
+    EXPECT_NE(lkError, l[0]) << l;
+    if (l[0] == lkLocation && l.find(deep + "\\" + name) != std::string::npos) listed = true;
   }
-  EXPECT_EQ(1, errors);
-  EXPECT_EQ(Summary(1, 1, 1), lines.back());
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(Summary(2, 2, 2), lines.back());
   DeleteFileW(wide.c_str());
 }
 

@@ -364,13 +364,14 @@ TEST_F(PickerTest, AFolderThatCannotBeOpenedSaysSoAndKeepsTheOpenOne) {
   EXPECT_EQ("Selected directory: " + src_, p.Caption());
 }
 
-// Every look at a location is made with the system's "No disk" box turned off: GetFileAttributesA
-// of this program is replaced by one that notes the error mode it was called in.
+// Every look at a location is made with the system's "No disk" box turned off: GetFileAttributesW
+// (paths reach the system in UTF-16, at any length) of this program is replaced by one that notes
+// the error mode it was called in.
 std::vector<UINT> g_seenErrorModes;
-DWORD(WINAPI* g_realGetFileAttributesA)(LPCSTR) = nullptr;
-DWORD WINAPI NotingGetFileAttributesA(LPCSTR path) {
+DWORD(WINAPI* g_realGetFileAttributesW)(LPCWSTR) = nullptr;
+DWORD WINAPI NotingGetFileAttributesW(LPCWSTR path) {
   g_seenErrorModes.push_back(GetErrorMode());
-  return g_realGetFileAttributesA(path);
+  return g_realGetFileAttributesW(path);
 }
 // Points this program's import of name (from kernel32) at fn; returns the old entry, or null.
 void* PatchImport(const char* name, void* fn) {
@@ -398,15 +399,15 @@ void* PatchImport(const char* name, void* fn) {
 
 TEST_F(PickerTest, LooksAtLocationsWithoutTheNoDiskBox) {
   g_seenErrorModes.clear();
-  void* old = PatchImport("GetFileAttributesA", reinterpret_cast<void*>(&NotingGetFileAttributesA));
+  void* old = PatchImport("GetFileAttributesW", reinterpret_cast<void*>(&NotingGetFileAttributesW));
   ASSERT_NE(nullptr, old);
-  g_realGetFileAttributesA = reinterpret_cast<DWORD(WINAPI*)(LPCSTR)>(old);
+  g_realGetFileAttributesW = reinterpret_cast<DWORD(WINAPI*)(LPCWSTR)>(old);
   {
     TFormStartPoint& p = Open((src_ + "\\gone").c_str());  // a location that is not there: its parent
     ClickFolder(p, src_ + "\\lib");
     picker_.reset();
   }
-  PatchImport("GetFileAttributesA", old);
+  PatchImport("GetFileAttributesW", old);
   ASSERT_FALSE(g_seenErrorModes.empty());
   for (UINT mode : g_seenErrorModes) EXPECT_TRUE(mode & SEM_FAILCRITICALERRORS) << mode;
 }

@@ -9,11 +9,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CommonDialogs.h"
 #include "FileFmtForm.h"
 #include "FormsTestUtil.h"
 #include "MsgBoxRecorder.h"
+#include "SafeFile.h"
 #include "TextSeek.h"
 
 using namespace vx;
@@ -267,6 +269,57 @@ TEST(SaveRichText, MissingFolderIsReportedAndNothingIsWritten) {
   ASSERT_EQ(1u, boxes.boxes.size());
   EXPECT_NE(std::string::npos, boxes.boxes[0].text.find("could not open the required output file"));
   EXPECT_TRUE(dir.Files().empty());
+}
+
+// A file more than 600 characters deep is saved as text and as rich text, replacing an older one,
+// and no temporary file is left beside it.
+TEST(SaveText, PathsOfAnyLengthAreSaved) {
+  formstest::InitOnce();
+  Folder dir;
+  std::string deep = dir.path;
+  std::vector<std::wstring> made;
+  for (char c : {'a', 'b', 'c', 'd', 'e'}) {
+    deep += "\\" + std::string(120, c);
+    made.push_back(L"\\\\?\\" + std::wstring(deep.begin(), deep.end()));
+    ASSERT_TRUE(CreateDirectoryW(made.back().c_str(), nullptr));
+  }
+  auto read = [](const std::wstring& path) {
+    std::string bytes(1 << 16, '\0');
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    if (h != INVALID_HANDLE_VALUE) ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr), CloseHandle(h);
+    bytes.resize(got);
+    return bytes;
+  };
+  MsgBoxRecorder boxes;
+  {
+    // The temporary file lies in the target's folder, so that taking the name is a rename there.
+    TSafeFile file((deep + "\\out.txt").c_str());
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(deep + "\\", file.TempPath().substr(0, deep.size() + 1));
+  }
+  for (const char* name : {"out.txt", "out.rtf"}) {
+    const std::string path = deep + "\\" + name;
+    const std::wstring wide = made.back() + L"\\" + std::wstring(name, name + 7);
+    for (int pass = 0; pass < 2; ++pass)  // the second replaces the first
+      ASSERT_TRUE(name[4] == 't' ? WriteTextFile(path.c_str(), SampleDoc()) : WriteRichTextFile(path.c_str(), SampleDoc()));
+    const std::string saved = read(wide);
+    if (name[4] == 't')
+      EXPECT_EQ(kSampleText, saved);
+    else
+      EXPECT_EQ(0u, saved.find("{\\rtf")) << saved.substr(0, 20);
+  }
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((made.back() + L"\\*").c_str(), &fd);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  std::vector<std::wstring> names;
+  do names.push_back(fd.cFileName); while (FindNextFileW(h, &fd));
+  FindClose(h);
+  EXPECT_EQ(4u, names.size()) << "., .., out.txt and out.rtf only";
+  EXPECT_TRUE(boxes.boxes.empty());
+  DeleteFileW((made.back() + L"\\out.txt").c_str());
+  DeleteFileW((made.back() + L"\\out.rtf").c_str());
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
 }
 
 // Lines in any script: UTF-8, led by a byte-order mark when any text is not ASCII, so that every

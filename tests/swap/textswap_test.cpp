@@ -399,28 +399,29 @@ TEST(TextSwap, FileChangedDuringTheRun) {
   }
 }
 
-// A file whose backup path would be over the system's limit (which the backup search and
-// the calls that delete or restore a backup keep to) is refused before anything is asked.
-TEST(TextSwap, BackupPathOverTheLimit) {
+// A file whose backup path is over the old limit of MAX_PATH is swapped like any other: the
+// backup is made beside it, and committing the run deletes it.
+TEST(TextSwap, BackupPathOverTheOldLimit) {
   ScratchDir dir;
   std::string folder = dir.path;
   while (folder.size() < 200) {
     folder += "\\deep_folder_name";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   }
-  const std::string path = folder + "\\" + std::string(258 - folder.size(), 'n');  // 258 characters, backup 270
-  WriteBytes(path, "foo\n");
-  ASSERT_EQ("foo\n", ReadBytes(path));
+  const std::string name(258 - folder.size(), 'n');
+  const std::string path = folder + "\\" + name;  // 258 characters, backup 270
   for (uint32_t keep : {static_cast<uint32_t>(soKeepBackups), 0u}) {
     SCOPED_TRACE(keep ? "backups kept" : "backups deleted");
+    WriteBytes(path, "foo\n");
     RecordingSwap swap("foo", "bar", keep | soConfirmSwap);
-    EXPECT_EQ(0, swap.SeekFile(path.c_str()));
-    EXPECT_TRUE(swap.questions.empty());
-    EXPECT_EQ(std::vector<std::string>{"notice: *** The backup of \"" + path +
-                                       "\" would have a path over the system's limit; the file was left unchanged ***"},
-              swap.reports);
-    EXPECT_EQ("foo\n", ReadBytes(path));
-    EXPECT_EQ(std::vector<std::string>{std::string(258 - folder.size(), 'n')}, dir.List(folder.substr(dir.path.size() + 1)));
+    EXPECT_EQ(1, swap.SeekFile(path.c_str()));
+    EXPECT_EQ(1u, swap.questions.size());
+    EXPECT_EQ("bar\n", ReadBytes(path));
+    const std::string sub = folder.substr(dir.path.size() + 1);
+    const std::vector<std::string> kept{name, name + ".VextraceBak"}, alone{name};
+    EXPECT_EQ(keep ? kept : alone, dir.List(sub));
+    EXPECT_EQ(0, swap.ProcessBackups(folder.c_str(), true, false));
+    EXPECT_EQ(alone, dir.List(sub));
   }
 }
 
