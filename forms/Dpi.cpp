@@ -53,8 +53,12 @@ LOGFONTA ScaledLogFont(const LOGFONTA& design, int dpi) {
   LOGFONTA lf = design;
   lf.lfHeight = MulDiv(design.lfHeight, dpi, 96);
   lf.lfWidth = MulDiv(design.lfWidth, dpi, 96);
-  if (dpi != 96 && lstrcmpiA(lf.lfFaceName, "MS Sans Serif") == 0)
-    lstrcpynA(lf.lfFaceName, "Microsoft Sans Serif", LF_FACESIZE);
+  return dpi == 96 ? lf : OutlineTwin(lf);
+}
+
+LOGFONTA OutlineTwin(const LOGFONTA& font) {
+  LOGFONTA lf = font;
+  if (lstrcmpiA(lf.lfFaceName, "MS Sans Serif") == 0) lstrcpynA(lf.lfFaceName, "Microsoft Sans Serif", LF_FACESIZE);
   return lf;
 }
 

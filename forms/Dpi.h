@@ -16,9 +16,11 @@ int WindowDpi(HWND w);
 int SystemMetricForDpi(int index, int dpi);
 // AdjustWindowRectEx at a dpi (AdjustWindowRectExForDpi), or the system's own.
 void AdjustWindowRectForDpi(RECT& r, DWORD style, bool menu, DWORD exStyle, int dpi);
-// A font designed at 96 dpi, for a window at dpi: its height scaled. "MS Sans Serif", a bitmap
-// font made in a few sizes for 96 dpi, becomes its outline twin "Microsoft Sans Serif" at any
-// other dpi, so that the text is drawn sharp at the size asked for.
+// A font designed at 96 dpi, for a window at dpi: its height scaled, and at any other dpi than
+// 96 in its OutlineTwin, so that the text is drawn sharp at the size asked for.
 LOGFONTA ScaledLogFont(const LOGFONTA& design, int dpi);
+// "MS Sans Serif", a bitmap font made in a few sizes for 96 dpi, becomes its outline twin
+// "Microsoft Sans Serif" (the same letters, at any size); any other font stays as it is.
+LOGFONTA OutlineTwin(const LOGFONTA& font);
 
 }  // namespace vx

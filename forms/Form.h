@@ -99,6 +99,8 @@ class TForm {
   std::string Caption() const;
   void SetCaption(const char* text);
   const TFont& Font() const { return *font_; }  // the design font at the form's dpi
+  // A font of the form's own, designed at 96 dpi, made at the form's dpi (ScaledLogFont).
+  TFont ScaledFont(const TFont& design) const { return TFont(ScaledLogFont(design.Log(), dpi_)); }
   bool KeyPreview = false;
 
   void Show();  // shows and activates; the first show of a `centered` form centres it
