@@ -219,4 +219,9 @@ void TMinMaxForm::FormActivate() {
 
 void TMinMaxForm::FormDeactivate() { SetStatusText(nullptr, 0); }
 
+void TMinMaxForm::FormDpiChanged(int oldDpi) {
+  reservedWidth_ = MulDiv(reservedWidth_, Dpi(), oldDpi);
+  StatusBarResize();
+}
+
 LRESULT TMinMaxForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return vx::TForm::WndProc(msg, wp, lp); }

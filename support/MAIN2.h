@@ -82,6 +82,7 @@ class TMinMaxForm : public vx::TForm {
 
   void FormActivate() override;    // the application's hints go to panel 0
   void FormDeactivate() override;  // clears panel 0
+  void FormDpiChanged(int oldDpi) override;  // the reserved width follows
   void StatusBarResize();
   void ApplicationRestore();
 
