@@ -528,8 +528,10 @@ void TForm::ChangeDpi(int dpi, const RECT* suggested) {
     r.bottom = r.top + (frame.bottom - frame.top);
   }
   dpi_ = dpi;
-  minW_ = MulDiv(minW_, dpi, old);
-  minH_ = MulDiv(minH_, dpi, old);
+  // The minimum's client part scales; the frame is the window's own until Windows draws it anew.
+  const int frameW = Width() - ClientWidth(), frameH = Height() - ClientHeight();
+  if (minW_ > frameW) minW_ = MulDiv(minW_ - frameW, dpi, old) + frameW;
+  if (minH_ > frameH) minH_ = MulDiv(minH_ - frameH, dpi, old) + frameH;
   // The controls take the new font before the old one is freed.
   auto font = std::make_unique<TFont>(ScaledLogFont(designFont_->Log(), dpi));
   std::swap(font, font_);

@@ -5,13 +5,10 @@
 #include <commctrl.h>
 #include <string>
 #include <vector>
+#include "DpiChange.h"
 #include "FormsTestUtil.h"
 
 using namespace vx;
-
-#ifndef WM_DPICHANGED
-#define WM_DPICHANGED 0x02E0
-#endif
 
 namespace {
 
@@ -61,21 +58,7 @@ class FormDpi : public ::testing::Test {
   void SetUp() override { formstest::InitOnce(); }
 };
 
-// What WM_DPICHANGED suggests: the window's corner and its client area scaled. The frame is
-// the window's own: a frame at the new dpi would be drawn by Windows, not by Wine.
-RECT Suggested(const TForm& form, int dpi) {
-  RECT window{}, client{};
-  GetWindowRect(form.Handle(), &window);
-  GetClientRect(form.Handle(), &client);
-  const int frameW = window.right - window.left - client.right, frameH = window.bottom - window.top - client.bottom;
-  return RECT{window.left, window.top, window.left + MulDiv(client.right, dpi, form.Dpi()) + frameW,
-              window.top + MulDiv(client.bottom, dpi, form.Dpi()) + frameH};
-}
-
-void MoveToDpi(TForm& form, int dpi) {
-  RECT r = Suggested(form, dpi);
-  SendMessageA(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&r));
-}
+void MoveToDpi(TForm& form, int dpi) { SendDpiChange(form.Handle(), form.Dpi(), dpi); }
 
 struct Placed {
   int id;
@@ -166,7 +149,8 @@ TEST_F(FormDpi, MoveToAnotherDpiLaysTheFormOutAgain) {
   GetClientRect(form.Handle(), &client);
   EXPECT_EQ(MulDiv(400, high, 96), client.right);
   EXPECT_EQ(MulDiv(300, high, 96), client.bottom);
-  EXPECT_EQ(2 * minW, form.MinWidth());
+  const int frameW = form.Width() - form.ClientWidth();
+  EXPECT_EQ(2 * (minW - frameW) + frameW, form.MinWidth()) << "the client part of the minimum scales";
 
   const std::vector<Placed> after = Rects(form);
   ASSERT_EQ(before.size(), after.size());
@@ -227,7 +211,7 @@ TEST_F(FormDpi, MoveToAnotherDpiLaysTheFormOutAgain) {
 TEST_F(FormDpi, TheWindowTakesTheSuggestedRectangle) {
   ScaledForm form;
   form.Show();
-  RECT r = Suggested(form, form.Dpi() * 3 / 2);
+  RECT r = DpiChangeRect(form.Handle(), form.Dpi(), form.Dpi() * 3 / 2);
   OffsetRect(&r, 37, 21);
   SendMessageA(form.Handle(), WM_DPICHANGED, MAKEWPARAM(form.Dpi() * 3 / 2, form.Dpi() * 3 / 2),
                reinterpret_cast<LPARAM>(&r));
