@@ -14,7 +14,25 @@ TImageList::TImageList(int cx, int cy, int initial)
 int TImageList::Count() const { return list_ ? ImageList_GetImageCount(list_.get()) : 0; }
 
 int TImageList::AddBitmap(HBITMAP strip, COLORREF mask) {
-  return list_ && strip ? ImageList_AddMasked(list_.get(), strip, mask) : -1;
+  BITMAP bm{};
+  if (!list_ || !strip || !GetObjectA(strip, sizeof bm, &bm) || bm.bmHeight <= 0) return -1;
+  if (bm.bmHeight == cy_) return ImageList_AddMasked(list_.get(), strip, mask);
+  const int w = MulDiv(bm.bmWidth, cy_, bm.bmHeight);
+  WindowDC screen(nullptr);
+  HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+  UniqueBitmap big(CreateCompatibleBitmap(screen, w, cy_));
+  int index = -1;
+  if (from && to && big) {
+    {
+      SelectGuard selFrom(from, strip), selTo(to, big.get());
+      SetStretchBltMode(to, COLORONCOLOR);
+      StretchBlt(to, 0, 0, w, cy_, from, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    }
+    index = ImageList_AddMasked(list_.get(), big.get(), mask);
+  }
+  if (from) DeleteDC(from);
+  if (to) DeleteDC(to);
+  return index;
 }
 
 int TImageList::AddResource(HINSTANCE module, const char* name, COLORREF mask) {
@@ -98,8 +116,14 @@ void TStatusBar::SetSimpleText(const char* text) {
 std::string TStatusBar::SimpleText() const { return simpleText_; }
 
 void TStatusBar::SetMinHeight(int px) {
-  SendMessageA(hwnd_, SB_SETMINHEIGHT, std::max(0, px - 2 * GetSystemMetrics(SM_CYBORDER)), 0);
+  minHeight96_ = form_.Unscale(px);
+  SendMessageA(hwnd_, SB_SETMINHEIGHT, std::max(0, px - 2 * form_.SystemMetric(SM_CYBORDER)), 0);
   Realign();
+}
+
+void TStatusBar::DpiChanged() {
+  TControl::DpiChanged();
+  if (minHeight96_ > 0) SetMinHeight(form_.Scale(minHeight96_));
 }
 
 void TStatusBar::Update() { UpdateWindow(hwnd_); }
@@ -130,7 +154,22 @@ void TToolBar::SetImages(TImageList* images) {
 }
 
 void TToolBar::SetButtonSize(int w, int h) {
+  buttonSize96_ = {w, h};
   SendMessageA(hwnd_, TB_SETBUTTONSIZE, 0, MAKELPARAM(form_.Scale(w), form_.Scale(h)));
+}
+
+void TToolBar::DpiChanged() {
+  TControl::DpiChanged();
+  if (buttonSize96_.cx > 0) SetButtonSize(buttonSize96_.cx, buttonSize96_.cy);
+  for (int i = 0, n = ButtonCount(); i < n; ++i) {  // separators are as wide as their "image"
+    TBBUTTON b{};
+    if (!SendMessageA(hwnd_, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&b)) || !(b.fsStyle & BTNS_SEP)) continue;
+    TBBUTTONINFOA info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_BYINDEX | TBIF_SIZE;
+    info.cx = static_cast<WORD>(form_.Scale(8));
+    SendMessageA(hwnd_, TB_SETBUTTONINFOA, i, reinterpret_cast<LPARAM>(&info));
+  }
 }
 
 int TToolBar::AddButton(TAction& action, const char* name) {

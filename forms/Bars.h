@@ -12,7 +12,7 @@ namespace vx {
 
 class TAction;
 
-// Pictures of one size (28 x 28 for the tool bars), with a mask.
+// Pictures of one size (28 x 28 for the tool bars at 96 dpi), with a mask.
 class TImageList {
  public:
   TImageList(int cx, int cy, int initial = 8);
@@ -20,7 +20,9 @@ class TImageList {
   int Width() const { return cx_; }
   int Height() const { return cy_; }
   int Count() const;
-  // A strip of pictures (as many as fit its width); mask colour marks transparency.
+  // A strip of pictures (as many as fit its width); mask colour marks transparency. A strip of
+  // another height (drawn for 96 dpi, the list made for a larger dpi) is stretched to the list's
+  // height, pixel by pixel, so that the mask colour stays exact.
   int AddBitmap(HBITMAP strip, COLORREF mask);
   int AddResource(HINSTANCE module, const char* name, COLORREF mask);
   int AddIcon(HICON icon);
@@ -47,7 +49,7 @@ class TStatusBar : public TControl {
   bool Simple() const { return simple_; }
   void SetSimpleText(const char* text);
   std::string SimpleText() const;
-  void SetMinHeight(int px);
+  void SetMinHeight(int px);  // screen pixels; scaled with the form's dpi from then on
   void Update();  // repaint now
   void Realign(); // after the form's size changed
   std::function<void(TStatusBar&)> OnResize;
@@ -55,7 +57,9 @@ class TStatusBar : public TControl {
  protected:
   void Create() override;
   void Painted(HWND w) override;  // panel texts in any script
+  void DpiChanged() override;
   void ApplyPanels();
+  int minHeight96_ = 0;
   std::vector<int> widths_;
   bool simple_ = false;
   std::string simpleText_;
@@ -88,6 +92,8 @@ class TToolBar : public TControl {
 
  protected:
   void Create() override;
+  void DpiChanged() override;
+  SIZE buttonSize96_{0, 0};
   struct Button {
     int id;
     std::string name, hint;

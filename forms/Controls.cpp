@@ -110,6 +110,23 @@ HWND TControl::MakeWindow(const char* cls, DWORD style, DWORD exStyle) {
 
 void TControl::Create() { MakeWindow("STATIC", 0); }
 
+void TControl::FitCaption(int extraW) {
+  naturalW_ = naturalW_ || spec_.w <= 0;
+  naturalH_ = naturalH_ || spec_.h <= 0;
+  if (!naturalW_ && !naturalH_) return;
+  SIZE sz = CaptionExtent(form_.Font().Handle(), caption_);
+  if (naturalW_) spec_.w = form_.Unscale(sz.cx) + extraW;
+  if (naturalH_) spec_.h = std::max(spec_.h, form_.Unscale(sz.cy));
+  design_.right = design_.left + spec_.w;
+  design_.bottom = design_.top + spec_.h;
+}
+
+void TControl::DpiChanged() {
+  SetFont(form_.Font().Handle());
+  if (Kind() == ckLabel) FitCaption(1);
+  if (Kind() == ckCheckBox || Kind() == ckRadioButton) FitCaption(24);
+}
+
 void TControl::Place(int x, int y, int w, int h) {
   SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -300,12 +317,7 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) 
 
 // ---------------------------------------------------------------- TLabel
 void TLabel::Create() {
-  if (spec_.w <= 0 || spec_.h <= 0) {  // auto size to the caption
-    SIZE sz = CaptionExtent(form_.Font().Handle(), caption_);
-    if (spec_.w <= 0) spec_.w = form_.Unscale(sz.cx) + 1;
-    if (spec_.h <= 0) spec_.h = form_.Unscale(sz.cy);
-    design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
-  }
+  FitCaption(1);  // auto size to the caption
   MakeWindow("STATIC", SS_LEFT);
 }
 
@@ -342,14 +354,9 @@ void TButton::HandleCommand(int code) {
 }
 
 // ---------------------------------------------------------------- TCheckBox / TRadioButton
-static void AutoSizeCheck(TForm& form, ControlSpec& spec, const std::string& caption) {
-  if (spec.w <= 0) spec.w = form.Unscale(CaptionExtent(form.Font().Handle(), caption).cx) + 24;
-  if (spec.h <= 0) spec.h = 17;
-}
-
 void TCheckBox::Create() {
-  AutoSizeCheck(form_, spec_, caption_);
-  design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
+  if (spec_.h <= 0) spec_.h = 17;
+  FitCaption(24);
   MakeWindow("BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP);
 }
 
@@ -361,8 +368,8 @@ void TCheckBox::HandleCommand(int code) {
 }
 
 void TRadioButton::Create() {
-  AutoSizeCheck(form_, spec_, caption_);
-  design_ = {spec_.x, spec_.y, spec_.x + spec_.w, spec_.y + spec_.h};
+  if (spec_.h <= 0) spec_.h = 17;
+  FitCaption(24);
   MakeWindow("BUTTON", BS_AUTORADIOBUTTON | WS_TABSTOP);
 }
 
@@ -411,6 +418,11 @@ void TRadioGroup::Arrange() {
     SetWindowPos(buttons_[i], nullptr, r.left + form_.Scale(8) + col * colW,
                  top + row * rowH + std::max(0, (rowH - h) / 2), colW, h, SWP_NOZORDER | SWP_NOACTIVATE);
   }
+}
+
+void TRadioGroup::SetFont(HFONT font) {
+  TControl::SetFont(font);
+  for (HWND b : buttons_) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void TRadioGroup::Place(int x, int y, int w, int h) {
@@ -511,6 +523,21 @@ void TComboBox::Place(int x, int y, int w, int /*h*/) {
   int edit = static_cast<int>(SendMessageA(hwnd_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
   int h = edit + 8 + std::max(1, dropDown_) * std::max(item, 1) + 2;
   SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TComboBox::DpiChanged() {
+  TControl::DpiChanged();
+  if (GetWindowLongA(hwnd_, GWL_STYLE) & CBS_OWNERDRAWFIXED) {
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = ODT_COMBOBOX;
+    mis.CtlID = static_cast<UINT>(Id());
+    if (HandleMeasureItem(&mis)) {
+      SendMessageA(hwnd_, CB_SETITEMHEIGHT, 0, mis.itemHeight);
+      SendMessageA(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), mis.itemHeight);
+    }
+  }
+  // The closed box's height follows the font (as when it was made): the anchors keep the new one.
+  design_.bottom = design_.top + form_.Unscale(Height());
 }
 
 HWND TComboBox::EditHandle() const {
@@ -679,6 +706,14 @@ void TOwnerDrawList::SetColor(COLORREF c) {
   Color = c;
   brush_.reset(CreateSolidBrush(c));
   InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void TOwnerDrawList::DpiChanged() {
+  TControl::DpiChanged();
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = ODT_LISTBOX;
+  mis.CtlID = static_cast<UINT>(Id());
+  if (HandleMeasureItem(&mis)) SetItemHeight(static_cast<int>(mis.itemHeight));
 }
 
 bool TOwnerDrawList::HandleDrawItem(DRAWITEMSTRUCT* dis) {

@@ -84,7 +84,7 @@ class TControl {
   void SetVisible(bool on);
   void SetFocus();
   bool Focused() const;  // it, or a child of it (a combo box's edit), has the focus
-  void SetFont(HFONT font);
+  virtual void SetFont(HFONT font);
 
   // Hint "short|long": the short part is the tool tip, the long part goes to the status bar.
   const std::string& Hint() const { return hint_; }
@@ -119,6 +119,11 @@ class TControl {
   virtual void Create();
   // Moves the window (form client pixels); combo boxes add their list, radio groups their items.
   virtual void Place(int x, int y, int w, int h);
+  // The form's dpi changed: the control takes the form's new font, a control of natural size
+  // is measured again, and what else it sized at the old dpi follows (before the form re-aligns).
+  virtual void DpiChanged();
+  // Natural width / height (those left 0 in the spec) from the caption in the form's font.
+  void FitCaption(int extraW);
   HWND MakeWindow(const char* cls, DWORD style, DWORD exStyle = 0);
   void HookWindow(HWND w);
   static LRESULT CALLBACK SubclassProc(HWND, UINT, WPARAM, LPARAM);
@@ -132,6 +137,7 @@ class TControl {
   std::string hint_;
   HWND hwnd_ = nullptr;
   RECT design_{};        // 96-dpi rectangle relative to the container, for anchors
+  bool naturalW_ = false, naturalH_ = false;  // sized to the caption (FitCaption)
   int containerW_ = 0, containerH_ = 0;  // container size at design time (96 dpi)
 };
 
@@ -189,6 +195,8 @@ class TRadioGroup : public TControl {
  public:
   using TControl::TControl;
   ~TRadioGroup() override;
+  void SetFont(HFONT font) override;  // the frame's and its items'
+
   int ItemIndex() const;           // -1 when none is checked
   void SetItemIndex(int index);
   int Count() const { return static_cast<int>(buttons_.size()); }
@@ -259,6 +267,7 @@ class TComboBox : public TControl {
   void HandleCommand(int code) override;
   void Subclass() override;
   void Place(int x, int y, int w, int h) override;
+  void DpiChanged() override;
   int dropDown_ = 8;
   bool hasFocus_ = false;  // the focus is in the combo box or its edit
 };
@@ -329,6 +338,7 @@ class TOwnerDrawList : public TListBox {
 
  protected:
   void Create() override;
+  void DpiChanged() override;
   bool HandleDrawItem(DRAWITEMSTRUCT* dis) override;
   bool HandleMeasureItem(MEASUREITEMSTRUCT* mis) override;
   UniqueBrush brush_;

@@ -1,5 +1,6 @@
 #include <cstring>
 #include "Handles.h"
+#include "Dpi.h"
 
 namespace vx {
 
@@ -24,12 +25,6 @@ bool TFont::Assign(const LOGFONTA& lf) {
   lf_ = lf;
   font_.reset(f);
   return true;
-}
-
-int ScreenDpi() {
-  WindowDC dc(nullptr);
-  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-  return dpi > 0 ? dpi : 96;
 }
 
 int TFont::PointSize() const {

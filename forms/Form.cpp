@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 #include "Application.h"
+#include "Dpi.h"
 #include "FileLists.h"
 
 namespace vx {
@@ -57,11 +58,11 @@ unsigned CurrentShiftState() {
   return s;
 }
 
-TForm::TForm(TForm* owner) : owner_(owner) {
-  WindowDC dc(nullptr);
-  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-  dpi_ = dpi > 0 ? dpi : 96;
-}
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+TForm::TForm(TForm* owner) : owner_(owner), dpi_(ScreenDpi()) {}
 
 TForm::~TForm() {
   TApplication& app = Application();
@@ -81,7 +82,8 @@ bool TForm::Create(const FormSpec& spec) {
   if (hwnd_) return true;
   const char* cls = spec.className ? spec.className : "TVxForm";
   if (!RegisterFormClass(cls, &TForm::StaticProc)) return false;
-  font_ = spec.font ? spec.font : &DefaultFormFont();
+  designFont_ = spec.font ? spec.font : &DefaultFormFont();
+  font_ = std::make_unique<TFont>(ScaledLogFont(designFont_->Log(), dpi_));
   KeyPreview = spec.keyPreview;
   centered_ = spec.centered;
   showHints_ = spec.showHints;
@@ -99,7 +101,7 @@ bool TForm::Create(const FormSpec& spec) {
   int w, h;
   if (spec.clientWidth > 0 && spec.clientHeight > 0) {
     RECT r{0, 0, Scale(spec.clientWidth), Scale(spec.clientHeight)};
-    AdjustWindowRectEx(&r, style, FALSE, ex);
+    AdjustWindowRectForDpi(r, style, false, ex, dpi_);
     w = r.right - r.left;
     h = r.bottom - r.top;
     designClientW_ = spec.clientWidth;
@@ -108,7 +110,7 @@ bool TForm::Create(const FormSpec& spec) {
     w = Scale(spec.width > 0 ? spec.width : 400);
     h = Scale(spec.height > 0 ? spec.height : 300);
     RECT r{0, 0, 0, 0};
-    AdjustWindowRectEx(&r, style, FALSE, ex);
+    AdjustWindowRectForDpi(r, style, false, ex, dpi_);
     designClientW_ = Unscale(w - (r.right - r.left));
     designClientH_ = Unscale(h - (r.bottom - r.top));
   }
@@ -117,6 +119,8 @@ bool TForm::Create(const FormSpec& spec) {
                           CW_USEDEFAULT, CW_USEDEFAULT, w, h, ownerWnd, nullptr,
                           GetModuleHandleA(nullptr), this);
   if (!hwnd_) return false;
+  // Made at the screen's dpi; a window that opens on a monitor of another one follows it.
+  if (WindowDpi(hwnd_) != dpi_) ChangeDpi(WindowDpi(hwnd_), nullptr);
   if (spec.border == bsDialog) {  // no icon in a dialog frame
     SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, 0);
     SendMessageA(hwnd_, WM_SETICON, ICON_BIG, 0);
@@ -507,6 +511,38 @@ void TForm::Realign() {
   }
 }
 
+void TForm::ChangeDpi(int dpi, const RECT* suggested) {
+  if (!hwnd_ || dpi <= 0 || (dpi == dpi_ && !suggested)) return;
+  const int old = dpi_;
+  RECT r{};
+  if (suggested) {
+    r = *suggested;
+  } else {  // the client area scaled, the top-left corner kept
+    GetWindowRect(hwnd_, &r);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    RECT frame{0, 0, MulDiv(client.right, dpi, old), MulDiv(client.bottom, dpi, old)};
+    AdjustWindowRectForDpi(frame, GetWindowLongA(hwnd_, GWL_STYLE), GetMenu(hwnd_) != nullptr,
+                           GetWindowLongA(hwnd_, GWL_EXSTYLE), dpi);
+    r.right = r.left + (frame.right - frame.left);
+    r.bottom = r.top + (frame.bottom - frame.top);
+  }
+  dpi_ = dpi;
+  // The minimum's client part scales; the frame is the window's own until Windows draws it anew.
+  const int frameW = Width() - ClientWidth(), frameH = Height() - ClientHeight();
+  if (minW_ > frameW) minW_ = MulDiv(minW_ - frameW, dpi, old) + frameW;
+  if (minH_ > frameH) minH_ = MulDiv(minH_ - frameH, dpi, old) + frameH;
+  // The controls take the new font before the old one is freed.
+  auto font = std::make_unique<TFont>(ScaledLogFont(designFont_->Log(), dpi));
+  std::swap(font, font_);
+  for (auto& c : controls_)
+    if (c->hwnd_) c->DpiChanged();
+  SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutBars();
+  Realign();
+  FormDpiChanged(old);
+}
+
 void TForm::LayoutBars() {
   for (auto& c : controls_)
     if (auto* sb = dynamic_cast<TStatusBar*>(c.get())) sb->Realign();
@@ -629,6 +665,9 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         iconic_ = false;
         if (Application().MainForm == this) Application().DoRestore();
       }
+      return 0;
+    case WM_DPICHANGED:
+      ChangeDpi(LOWORD(wp), reinterpret_cast<const RECT*>(lp));
       return 0;
     case WM_GETMINMAXINFO: {
       auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);

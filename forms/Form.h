@@ -1,9 +1,11 @@
 // TForm: a top-level window whose one window procedure dispatches to the object.
 //
 // A form is made in two steps: the constructor of the derived class calls Create(FormSpec)
-// to make the (hidden) window, then CreateControls with its control table. Sizes are 96-dpi
-// pixels and are scaled to the screen. Messages go to virtual handlers (FormKeyDown,
-// FormHelp, FormCloseQuery, ...); anything else can be taken in WndProc.
+// to make the (hidden) window, then CreateControls with its control table. Sizes and the font
+// are designed at 96 dpi and scaled to the dpi of the window's monitor (Dpi()); a move to a
+// monitor of another dpi (WM_DPICHANGED) scales them again. Messages go to virtual handlers
+// (FormKeyDown, FormHelp, FormCloseQuery, FormDpiChanged, ...); anything else can be taken in
+// WndProc.
 #pragma once
 #include <windows.h>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "Actions.h"
 #include "Bars.h"
 #include "Controls.h"
+#include "Dpi.h"
 #include "Handles.h"
 
 namespace vx {
@@ -39,7 +42,7 @@ struct FormSpec {
   DWORD exStyle = 0;     // WS_EX_TOPMOST, WS_EX_CONTEXTHELP, ...
   bool keyPreview = false;
   bool centered = false;  // centred on the screen when first shown; else the system places it
-  const TFont* font = nullptr;  // nullptr: DefaultFormFont()
+  const TFont* font = nullptr;  // designed at 96 dpi (scaled with the form); nullptr: DefaultFormFont()
   bool showHints = true;        // tool tips with the short part of the controls' hints
 };
 
@@ -83,13 +86,21 @@ class TForm {
   void SetMinSize(int w, int h);
   int MinWidth() const { return minW_; }
   int MinHeight() const { return minH_; }
-  int Scale(int px96) const;      // 96-dpi pixels to screen pixels
+  int Scale(int px96) const;      // 96-dpi pixels to screen pixels at the form's dpi
   int Unscale(int px) const;
   int Dpi() const { return dpi_; }
+  // A system size (SM_CXSMICON, ...) at the form's dpi.
+  int SystemMetric(int index) const { return SystemMetricForDpi(index, dpi_); }
+  // Lays the form out at another dpi: the font is made again at its size, every control gets it
+  // and is placed and sized anew, then the window takes `suggested` (screen pixels; null: its
+  // client area scaled in place) and FormDpiChanged runs. WM_DPICHANGED comes here.
+  void ChangeDpi(int dpi, const RECT* suggested);
 
   std::string Caption() const;
   void SetCaption(const char* text);
-  const TFont& Font() const { return *font_; }
+  const TFont& Font() const { return *font_; }  // the design font at the form's dpi
+  // A font of the form's own, designed at 96 dpi, made at the form's dpi (ScaledLogFont).
+  TFont ScaledFont(const TFont& design) const { return TFont(ScaledLogFont(design.Log(), dpi_)); }
   bool KeyPreview = false;
 
   void Show();  // shows and activates; the first show of a `centered` form centres it
@@ -157,6 +168,9 @@ class TForm {
   virtual void FormShow() {}
   // WM_COMMAND of an id that is neither a control, an action nor a menu item.
   virtual void FormCommand(int id, int code, HWND from) {}
+  // After ChangeDpi: what the form sized or drew itself (pictures, fonts of its own, sizes set
+  // from code) follows the new Dpi().
+  virtual void FormDpiChanged(int oldDpi) {}
 
   LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp);
 
@@ -177,7 +191,8 @@ class TForm {
 
   TForm* owner_;
   HWND hwnd_ = nullptr;
-  const TFont* font_ = nullptr;
+  const TFont* designFont_ = nullptr;
+  std::unique_ptr<TFont> font_;
   std::vector<std::unique_ptr<TControl>> controls_;
   TActionList actions_{*this};
   TMainMenu* menu_ = nullptr;

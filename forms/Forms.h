@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Bars.h"
 #include "Controls.h"
+#include "Dpi.h"
 #include "FileLists.h"
 #include "Form.h"
 #include "Handles.h"

@@ -99,9 +99,8 @@ class TFont {
   UniqueFont font_;
 };
 
-// "MS Sans Serif" of height -11 (8 pt): the font of every form and control.
+// "MS Sans Serif" of height -11 (8 pt at 96 dpi): the design font of every form and control,
+// which each form scales to its dpi (ScaledLogFont, Dpi.h).
 const TFont& DefaultFormFont();
-// Pixels per logical inch of the screen (96 at 100% scaling, 144 at 150%).
-int ScreenDpi();
 
 }  // namespace vx

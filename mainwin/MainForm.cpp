@@ -77,12 +77,12 @@ const ControlSpec kControls[] = {
      "Wildcard (regular expression) text search|Use UNIX (GNU) regular expressions (wildcards) in the "
      "search",
      akLeftTop, idcOptions},
-    {ckCheckBox, idcFilenameOnly, 124, 19, 128, 17, "Filena&me(s) only",
+    {ckCheckBox, idcFilenameOnly, 120, 19, 134, 17, "Filena&me(s) only",
      "Display filenames only|Display only names of files containing search string", akLeftTop, idcOptions},
-    {ckCheckBox, idcSubDirs, 124, 45, 128, 17, "Search s&ub-directories",
+    {ckCheckBox, idcSubDirs, 120, 45, 134, 17, "Search s&ub-directories",
      "Search all sub-directories|Recursively search all sub-directories below each starting directory",
      akLeftTop, idcOptions},
-    {ckCheckBox, idcNoTextCheck, 124, 71, 128, 17, "Suppress &text check",
+    {ckCheckBox, idcNoTextCheck, 120, 71, 134, 17, "Suppress &text check",
      "Don't check if a file is text|Don't check if a file is text before searching it", akLeftTop,
      idcOptions},
     {ckLabel, idcLabelOutput, 8, 168, 0, 0, "Output &list", nullptr, akLeftTop, 0, idcLineList},
@@ -260,10 +260,26 @@ void TMainFrm::CreateActions() {
   };
 }
 
+void TMainFrm::MakeToolImages() {
+  // Drawn for 96 dpi; stretched pixel by pixel to the window's scale.
+  auto images = std::make_unique<TImageList>(Scale(28), Scale(28), 8);
+  images->AddResource(GetModuleHandleA(nullptr), "TOOLBARPICS", RGB(255, 0, 255));
+  ToolBar->SetImages(images.get());
+  images_ = std::move(images);
+}
+
+void TMainFrm::FormDpiChanged(int oldDpi) {
+  TMinMaxForm::FormDpiChanged(oldDpi);
+  if (!ToolBar || !LineList) return;  // still being made: it is made at the new dpi
+  MakeToolImages();
+  ToolBar->SetButtonSize(35, 34);
+  ListStyle.BaseFont = FontAtDpi(ListStyle.BaseFont, oldDpi, Dpi());
+  ApplyListStyle();
+  Layout();
+}
+
 void TMainFrm::CreateMenuAndToolBar() {
-  images_ = std::make_unique<TImageList>(28, 28, 8);
-  images_->AddResource(GetModuleHandleA(nullptr), "TOOLBARPICS", RGB(255, 0, 255));
-  ToolBar->SetImages(images_.get());
+  MakeToolImages();
   ToolBar->SetButtonSize(35, 34);
   btnSave = ToolBar->AddButton(*FileSaveToFile, "btnSave");
   btnPrint = ToolBar->AddButton(*FilePrint, "btnPrint");
@@ -355,6 +371,8 @@ void TMainFrm::LoadSettings() {
     LoadHistory(History[i].Combo->Handle(), History[i].ValueName, LineText, true);
   _CloseCurrentKey(-1);
   if (MainFrmHooks.LoadListConfig) MainFrmHooks.LoadListConfig(*this, ListStyle);
+  // Stored in points (the screen's dpi); shown at the window's.
+  ListStyle.BaseFont = FontAtDpi(ListStyle.BaseFont, ScreenPixelsPerInch(), Dpi());
   ApplyListStyle();
   CheckAllRegKeysClosed();
 }

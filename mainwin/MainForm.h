@@ -172,10 +172,13 @@ class TMainFrm : public TMinMaxForm {
   void FormKeyDown(WORD& key, unsigned shift) override;
   bool FormHelp(const HELPINFO* info) override;
   bool FormCloseQuery() override;
+  // Tool-bar pictures, the list's font and the layout follow the new dpi.
+  void FormDpiChanged(int oldDpi) override;
 
  private:
   void CreateActions();
   void CreateMenuAndToolBar();
+  void MakeToolImages();  // the tool bar's pictures at the window's dpi
   void Layout();
   void DeleteParkedEditor();
   void SetRunControl(vx::TControl* control, bool running);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Dpi.h"
 #include "ProcText.h"
 #include "ScriptText.h"
 #include "TextSeek.h"
@@ -76,7 +77,8 @@ struct PieceWriter {
 // ---------------------------------------------------------------------------------------------
 // TListFont
 
-TListFont::TListFont() { InitLog(log_, "MS Sans Serif", -12); }
+// 12 pixels at 96 dpi, as many points at the screen's.
+TListFont::TListFont() { InitLog(log_, "MS Sans Serif", -MulDiv(12, ScreenPixelsPerInch(), 96)); }
 
 TListFont::TListFont(const char* name, int height, COLORREF colour) : colour_(colour) {
   InitLog(log_, name, height);
@@ -167,9 +169,19 @@ void TListFont::SetLog(const LOGFONTA& log) {
 }
 
 HFONT TListFont::Handle() const {
-  if (!handle_) handle_ = CreateFontIndirectA(&log_);
+  // Away from 96 dpi a bitmap face is drawn in its outline twin, sharp at any size.
+  if (!handle_) {
+    const LOGFONTA made = ScreenPixelsPerInch() == 96 ? log_ : vx::OutlineTwin(log_);
+    handle_ = CreateFontIndirectA(&made);
+  }
   if (!handle_) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   return handle_;
+}
+
+TListFont FontAtDpi(const TListFont& font, int fromDpi, int toDpi) {
+  TListFont scaled(font);
+  if (fromDpi > 0 && toDpi > 0 && fromDpi != toDpi) scaled.SetHeight(MulDiv(font.Height(), toDpi, fromDpi));
+  return scaled;
 }
 
 int ScreenPixelsPerInch() {

@@ -33,7 +33,7 @@ enum TFontPitch : int { fpDefault = 0, fpVariable = 1, fpFixed = 2 };
 // remade after a change, deleted with the object). Copies copy the description only.
 class TListFont {
  public:
-  TListFont();  // "MS Sans Serif", height -12, black, default character set and pitch
+  TListFont();  // "MS Sans Serif", height -12 at 96 dpi, black, default character set and pitch
   TListFont(const char* name, int height, COLORREF colour = 0);
   TListFont(const TListFont& other);
   TListFont& operator=(const TListFont& other);
@@ -75,6 +75,10 @@ class TListFont {
 
 // Screen pixels per inch (vertical), used for sizes in points.
 int ScreenPixelsPerInch();
+// The font with its height taken from one dpi to another: the list shows its font at the main
+// window's dpi, while the stored size, the font dialog, printing and Rich Text speak in points
+// at the screen's.
+TListFont FontAtDpi(const TListFont& font, int fromDpi, int toDpi);
 
 // The six colours of the output list, 0x00BBGGRR.
 struct TListColours {

@@ -308,7 +308,7 @@ TOutputExport MakeOutputExport(TMainFrm& main) {
   doc.Lines.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) doc.Lines.push_back(main.LineList->Item(i));
   const TOutputListStyle& s = main.ListStyle;
-  doc.Font = s.BaseFont;
+  doc.Font = FontAtDpi(s.BaseFont, main.Dpi(), ScreenPixelsPerInch());  // its size in points
   doc.NormalText = s.Colours.NormalText;
   doc.SearchText = s.Colours.SearchText;
   doc.ReplText = s.Colours.ReplText;

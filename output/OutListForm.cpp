@@ -84,11 +84,9 @@ TfrmOutList::TfrmOutList(TForm* owner, TListFont& base, TListColours& colours, H
 
   for (TEdit* e : {edBackgrdCol, edNormalText, edSrchExpr, edReplText, edLocLine, edErrLine})
     SetWindowLongPtrA(e->Handle(), GWL_STYLE, GetWindowLongPtrA(e->Handle(), GWL_STYLE) & ~WS_TABSTOP);
-  for (TButton* b : {btnBackgrdCol, btnNormTextCol, btnSrchExprCol, btnReplTextCol, btnLocLineCol, btnErrLineCol}) {
-    b->SetFont(buttonFont_.Handle());
+  for (TButton* b : {btnBackgrdCol, btnNormTextCol, btnSrchExprCol, btnReplTextCol, btnLocLineCol, btnErrLineCol})
     b->OnClick = [this](TControl& sender) { btnColourClick(sender); };
-  }
-  btnFont->SetFont(buttonFont_.Handle());
+  SetButtonFont();
   btnFont->OnClick = [this](TControl&) { btnFontClick(); };
   SetDefaultButton(idOK);
   SetCancelButton(idCancel);
@@ -100,6 +98,15 @@ TfrmOutList::TfrmOutList(TForm* owner, TListFont& base, TListColours& colours, H
   btnHelp->OnClick = [this](TControl&) { btnHelpClick(); };
   PaintSamples();
 }
+
+void TfrmOutList::SetButtonFont() {
+  vx::TFont font = ScaledFont(buttonDesign_);
+  for (TButton* b : {btnBackgrdCol, btnNormTextCol, btnSrchExprCol, btnReplTextCol, btnLocLineCol, btnErrLineCol, btnFont})
+    b->SetFont(font.Handle());
+  buttonFont_ = std::move(font);  // the old one is freed once no button uses it
+}
+
+void TfrmOutList::FormDpiChanged(int) { SetButtonFont(); }
 
 void TfrmOutList::PaintSamples() {
   sampleFont_ = font_;
@@ -204,8 +211,14 @@ LRESULT TfrmOutList::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void ConfigureOutputList(TMainFrm& main) {
-  TfrmOutList dlg(&main, main.ListStyle.BaseFont, main.ListStyle.Colours, main.Font().Handle());
+  // The dialog and the font dialog speak in points at the screen's dpi; the list shows its font
+  // at the window's (another where the window lies on a monitor of another scaling).
+  const int screen = ScreenPixelsPerInch();
+  TListFont base = FontAtDpi(main.ListStyle.BaseFont, main.Dpi(), screen);
+  const TFont resetFont(vx::ScaledLogFont(DefaultFormFont().Log(), screen));
+  TfrmOutList dlg(&main, base, main.ListStyle.Colours, resetFont.Handle());
   if (main.ShowModalDialog(dlg) == mrOk) {
+    main.ListStyle.BaseFont = FontAtDpi(base, screen, main.Dpi());
     main.ApplyListStyle();
     InvalidateRect(main.LineList->Handle(), nullptr, TRUE);
   }

@@ -53,7 +53,10 @@ class TfrmOutList : public vx::TForm {
   TListColours working_;
   TListFont font_;
   bool fontChanged_ = false;
-  vx::TFont buttonFont_{"System", -16, FW_BOLD};
+  void FormDpiChanged(int oldDpi) override;
+  void SetButtonFont();  // the colour and font buttons' bold font, at the dialog's dpi
+  const vx::TFont buttonDesign_{"System", -16, FW_BOLD};
+  vx::TFont buttonFont_;
   vx::TFont dialogFont_{"MS Sans Serif", -13};
   TListFont sampleFont_;
   vx::TControlColours colours_;

@@ -206,9 +206,11 @@ void PrintMainList(TMainFrm& main) {
   src.SearchHeader = doc.SearchHeader;
   src.OptionsHeader = doc.OptionsHeader;
   src.Lines = std::move(doc.Lines);
-  src.Base = main.ListStyle.BaseFont;
-  src.Highlight = main.ListStyle.HighlightFont;
+  // The list's fonts as the screen's dpi has them (the printer's size is taken from that); its tab
+  // width as measured at the window's.
+  src.Base = FontAtDpi(main.ListStyle.BaseFont, main.Dpi(), ScreenPixelsPerInch());
+  src.Highlight = FontAtDpi(main.ListStyle.HighlightFont, main.Dpi(), ScreenPixelsPerInch());
   src.ScreenTabWidth = main.ListStyle.TabWidth;
-  src.ScreenDpiX = ScreenPixelsPerInch();
+  src.ScreenDpiX = main.Dpi();
   PrintOutputList(main.Handle(), src);
 }

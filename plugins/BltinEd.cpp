@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BltinText.h"
+#include "Dpi.h"
 #include "LongPath.h"
 
 namespace {
@@ -68,11 +69,12 @@ struct EditorWindow {
   bool shownChanged = false;       // shown differs from the model's lines
   bool dirty = false;              // the model holds edits not yet saved
   bool moving = false;
+  int dpi = 96;            // of the window's monitor: the font and the status bar follow it
+  HFONT font = nullptr;    // the window's own, made at its dpi
 };
 
 std::vector<EditorWindow*> g_windows;
 HINSTANCE g_module = nullptr;
-HFONT g_font = nullptr;
 WNDPROC g_editProc = nullptr;
 HACCEL g_keys = nullptr;
 TMessageBox g_box = nullptr;
@@ -202,7 +204,7 @@ bool InWindow(const EditorWindow& e, size_t line) { return line >= e.first && li
 int VisibleLines(const EditorWindow& e) {
   TEXTMETRICW tm{};
   HDC dc = GetDC(e.edit);
-  HGDIOBJ old = SelectObject(dc, g_font);
+  HGDIOBJ old = SelectObject(dc, e.font);
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(e.edit, dc);
@@ -372,6 +374,7 @@ void Forget(EditorWindow* e) {
       g_windows.erase(g_windows.begin() + static_cast<long>(i));
       break;
     }
+  if (e->font) DeleteObject(e->font);
   delete e;
 }
 
@@ -517,9 +520,40 @@ void Layout(EditorWindow& e, int width, int height) {
   RECT sr{};
   GetWindowRect(e.status, &sr);
   const int statusH = sr.bottom - sr.top;
-  int parts[4] = {width / 6, width / 6 + 110, width / 6 + 230, -1};
+  int parts[4] = {width / 6, width / 6 + MulDiv(110, e.dpi, 96), width / 6 + MulDiv(230, e.dpi, 96), -1};
   SendMessageW(e.status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
   MoveWindow(e.edit, 0, 0, width, height > statusH ? height - statusH : 0, TRUE);
+}
+
+// A font with glyphs for every script the system can draw: the system's message font, which
+// font linking backs with fonts of other scripts; 13 pixels high at 96 dpi.
+HFONT MakeFont(int dpi) {
+  NONCLIENTMETRICSW m{};
+  m.cbSize = sizeof m;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) {
+    LOGFONTW f = m.lfMessageFont;
+    f.lfHeight = -MulDiv(13, dpi, 96);
+    if (HFONT font = CreateFontIndirectW(&f)) return font;
+  }
+  return nullptr;
+}
+
+// The window's font at its dpi (the old one freed once the edit control has the new one).
+void SetFontAtDpi(EditorWindow& e, int dpi) {
+  e.dpi = dpi;
+  HFONT font = MakeFont(dpi), old = e.font;
+  SendMessageW(e.edit, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+  e.font = font;
+  if (old) DeleteObject(old);
+}
+
+void FollowDpi(EditorWindow& e, int dpi, const RECT* suggested) {
+  SetFontAtDpi(e, dpi);
+  SetWindowPos(e.wnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+               suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT rc{};
+  GetClientRect(e.wnd, &rc);
+  Layout(e, rc.right, rc.bottom);
 }
 
 LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -534,6 +568,9 @@ LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_SIZE:
       if (e) Layout(*e, LOWORD(lp), HIWORD(lp));
+      return 0;
+    case 0x02E0:  // WM_DPICHANGED: moved to a monitor of another scaling
+      if (e) FollowDpi(*e, LOWORD(wp), reinterpret_cast<const RECT*>(lp));
       return 0;
     case WM_SETFOCUS:
       if (e) SetFocus(e->edit);
@@ -585,18 +622,6 @@ HACCEL MakeKeys() {
   return CreateAcceleratorTableW(keys, sizeof keys / sizeof keys[0]);
 }
 
-// A font with glyphs for every script the system can draw: the system's message font, which
-// font linking backs with fonts of other scripts.
-HFONT MakeFont() {
-  NONCLIENTMETRICSW m{};
-  m.cbSize = sizeof m;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) {
-    LOGFONTW f = m.lfMessageFont;
-    f.lfHeight = -13;
-    return CreateFontIndirectW(&f);
-  }
-  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
 
 // The same file: paths compared without regard to case in any script.
 bool SamePath(const std::string& a, const std::string& b) {
@@ -612,8 +637,9 @@ EditorWindow* CreateEditor(const std::string& path, size_t line) {
   auto* e = new EditorWindow;
   e->path = path;
   g_windows.push_back(e);
-  e->wnd = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 760, 520, nullptr,
-                           MakeMenu(), g_module, nullptr);
+  const int screen = vx::ScreenDpi();
+  e->wnd = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                           MulDiv(760, screen, 96), MulDiv(520, screen, 96), nullptr, MakeMenu(), g_module, nullptr);
   if (!e->wnd) {
     Forget(e);
     return nullptr;
@@ -624,7 +650,7 @@ EditorWindow* CreateEditor(const std::string& path, size_t line) {
                             0, 0, 10, 10, e->wnd, reinterpret_cast<HMENU>(kEditId), g_module, nullptr);
   e->status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, e->wnd,
                               reinterpret_cast<HMENU>(kStatusId), g_module, nullptr);
-  SendMessageW(e->edit, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), FALSE);
+  SetFontAtDpi(*e, vx::WindowDpi(e->wnd));
   SendMessageW(e->edit, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
   g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(e->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
   RECT rc;
@@ -724,7 +750,6 @@ bool RegisterClasses() {
 // The editor thread: its windows and their message loop.
 DWORD WINAPI EditorThread(LPVOID ready) {
   if (RegisterClasses()) {
-    g_font = MakeFont();
     g_keys = MakeKeys();
     g_host = CreateWindowExA(0, kHostClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, g_module, nullptr);
   }
@@ -739,9 +764,7 @@ DWORD WINAPI EditorThread(LPVOID ready) {
     DispatchMessageW(&msg);
   }
   DestroyAcceleratorTable(g_keys);
-  DeleteObject(g_font);
   g_keys = nullptr;
-  g_font = nullptr;
   UnregisterClassA(kClass, g_module);
   UnregisterClassA(kHostClass, g_module);
   return 0;

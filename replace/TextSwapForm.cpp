@@ -183,15 +183,11 @@ void TfrmTextSwap::CreateLayout() {
   HWND search = edSearchString->Handle();
   SetWindowLongA(search, GWL_STYLE, GetWindowLongA(search, GWL_STYLE) & ~WS_TABSTOP);
   edSearchString->SetColors(kSearchTextColour, kSearchTextBack);
-  boldFont_ = std::make_unique<TFont>("MS Sans Serif", -12, FW_BOLD);
-  btnStartSwap->SetFont(boldFont_->Handle());
   SetDefaultButton(idcStartSwap);
   chkUseEditor->SetEnabled(false);  // shows and stores its bit only
 
   fullHeight_ = ClientHeight();
-  // Collapsed, the status bar comes right under the buttons: the confirmation area, its
-  // caption included, is out of sight.
-  collapsedHeight_ = grpUserConfirm->Top() - Scale(3) + StatusBar->Height();
+  MeasureAtDpi();
   for (TControl* c : {static_cast<TControl*>(lblLocnPrompt), static_cast<TControl*>(lblLocation),
                       static_cast<TControl*>(grpUserConfirm), static_cast<TControl*>(grpConfirmSrc),
                       static_cast<TControl*>(grpConfirmSwap), static_cast<TControl*>(edSrcLine),
@@ -252,6 +248,21 @@ uint32_t TfrmTextSwap::SaveSettings() {
 bool TfrmTextSwap::AwaitingAnswer() const { return btnReplace->Enabled(); }
 
 bool TfrmTextSwap::Busy() const { return busy_ || SearchRunning; }
+
+void TfrmTextSwap::MeasureAtDpi() {
+  auto bold = std::make_unique<TFont>(ScaledFont(TFont("MS Sans Serif", -12, FW_BOLD)));
+  btnStartSwap->SetFont(bold->Handle());
+  boldFont_ = std::move(bold);  // freed once the button has the new one
+  // Collapsed, the status bar comes right under the buttons: the confirmation area, its
+  // caption included, is out of sight.
+  collapsedHeight_ = grpUserConfirm->Top() - Scale(3) + StatusBar->Height();
+}
+
+void TfrmTextSwap::FormDpiChanged(int oldDpi) {
+  fullHeight_ = MulDiv(fullHeight_, Dpi(), oldDpi);
+  MeasureAtDpi();
+  FitHeight();
+}
 
 void TfrmTextSwap::FitHeight() { SetClientHeight(chkConfirm->Checked() ? fullHeight_ : collapsedHeight_); }
 

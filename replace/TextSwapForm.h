@@ -96,6 +96,7 @@ class TfrmTextSwap : public TPositionForm {
   void FormKeyDown(WORD& key, unsigned shift) override;
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void PlaceFirstTime() override;  // beside or below the main window's request, not over it
+  void FormDpiChanged(int oldDpi) override;
 
  private:
   void CreateLayout();
@@ -105,6 +106,7 @@ class TfrmTextSwap : public TPositionForm {
   void SetConfirmArea(bool on, bool alsoButtons);
   void SetAnswerButtons(bool on, int lineNo = 0);
   void FitHeight();
+  void MeasureAtDpi();  // the Start button's bold font and the collapsed height
   // Shows a line in a box with its span selected; line is in encoding enc.
   void ShowLine(vx::TEdit* box, const char* line, int length, const char* span, TTextEncoding enc);
   void NextAnswer(bool backward);

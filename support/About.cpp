@@ -69,12 +69,7 @@ TUrlOpener SetUrlOpener(TUrlOpener opener) {
   return old;
 }
 
-TAboutBox::TAboutBox(vx::TForm* owner)
-    : vx::TForm(owner),
-      productFont_("MS Sans Serif", -Scale(16), FW_BOLD),
-      versionFont_("MS Sans Serif", -Scale(13)),
-      companyFont_("MS Sans Serif", -Scale(16), FW_NORMAL, false, true),
-      linkFont_("MS Sans Serif", -Scale(11), FW_NORMAL, false, true) {
+TAboutBox::TAboutBox(vx::TForm* owner) : vx::TForm(owner) {
   vx::FormSpec spec;
   spec.className = "TAboutBox";
   spec.clientWidth = 307;
@@ -83,16 +78,27 @@ TAboutBox::TAboutBox(vx::TForm* owner)
   spec.centered = true;
   if (!Create(spec)) return;
   CreateControls(kControls);
+  FormDpiChanged(Dpi());
+  if (auto* ok = Get<vx::TButton>(idOKButton)) ok->ModalResult = vx::mrOk;
+  SetDefaultButton(idOKButton);
+  SetCancelButton(idOKButton);  // Esc closes the box as OK does
+  FormCreate();
+}
+
+void TAboutBox::FormDpiChanged(int) {
+  // The labels' fonts of their own, and the program's picture, at the box's dpi.
+  productFont_ = ScaledFont(vx::TFont("MS Sans Serif", -16, FW_BOLD));
+  versionFont_ = ScaledFont(vx::TFont("MS Sans Serif", -13));
+  companyFont_ = ScaledFont(vx::TFont("MS Sans Serif", -16, FW_NORMAL, false, true));
+  linkFont_ = ScaledFont(vx::TFont("MS Sans Serif", -11, FW_NORMAL, false, true));
   if (auto* l = Control(idProductName)) l->SetFont(productFont_.Handle());
   if (auto* l = Control(idVersion)) l->SetFont(versionFont_.Handle());
   if (auto* l = Control(idCompanyName)) l->SetFont(companyFont_.Handle());
   if (auto* l = Control(idWebAddress)) l->SetFont(linkFont_.Handle());
-  if (auto* ok = Get<vx::TButton>(idOKButton)) ok->ModalResult = vx::mrOk;
-  SetDefaultButton(idOKButton);
-  SetCancelButton(idOKButton);  // Esc closes the box as OK does
-  HMODULE module = GetModuleHandleA(nullptr);
-  icon_ = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, Scale(32), Scale(32), 0));
-  FormCreate();
+  if (icon_) DestroyIcon(icon_);
+  icon_ = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, Scale(32),
+                                        Scale(32), 0));
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 TAboutBox::~TAboutBox() {

@@ -38,6 +38,7 @@ class TAboutBox : public vx::TForm {
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void FormDpiChanged(int oldDpi) override;
 
  private:
   bool IsLink(HWND w) const;

@@ -41,7 +41,7 @@ WWindowPlacement::WWindowPlacement(HWND window, const char* keyText) {
 
   // First run: the window's own placement, kept within 640 x 480 near the top-left corner.
   CapturePlacement();
-  LimitFirstRunRect(rcNormalPosition, vx::ScreenDpi());
+  LimitFirstRunRect(rcNormalPosition, vx::WindowDpi(window_));
   RECT area{};
   if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0))
     FitWorkArea(rcNormalPosition, area.right - area.left, area.bottom - area.top);
@@ -218,5 +218,10 @@ void TMinMaxForm::FormActivate() {
 }
 
 void TMinMaxForm::FormDeactivate() { SetStatusText(nullptr, 0); }
+
+void TMinMaxForm::FormDpiChanged(int oldDpi) {
+  reservedWidth_ = MulDiv(reservedWidth_, Dpi(), oldDpi);
+  StatusBarResize();
+}
 
 LRESULT TMinMaxForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return vx::TForm::WndProc(msg, wp, lp); }

@@ -4,6 +4,10 @@
 // state) in the registry value "WindowPlacement" (REG_BINARY, the 44 bytes of WINDOWPLACEMENT)
 // of a key named relative to the maker root. TMinMaxForm restores it when it is made, opens in
 // the start-up show state, saves it when it is destroyed, and has a two-panel status bar.
+// The rectangle is stored in the pixels of the screen the window was left on, whatever its
+// dpi (the 44 bytes have no room for one): read at another dpi it is taken as it is, so the
+// window comes back where the user left it, and grows to the minimum size its controls need at
+// the dpi it opens at; a move to a monitor of another dpi then scales it (WM_DPICHANGED).
 #pragma once
 #include <windows.h>
 #include <memory>
@@ -82,6 +86,7 @@ class TMinMaxForm : public vx::TForm {
 
   void FormActivate() override;    // the application's hints go to panel 0
   void FormDeactivate() override;  // clears panel 0
+  void FormDpiChanged(int oldDpi) override;  // the reserved width follows
   void StatusBarResize();
   void ApplicationRestore();
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DpiChange.h"
 #include "FileUtil.h"
 #include "MainForm.h"
 #include "MsgBoxRecorder.h"
@@ -375,6 +376,50 @@ TEST_F(MainFrmTest, LayoutFitsTheListAboveTheStatusBar) {
     RECT grp = frm_->grpOptions->Bounds();
     EXPECT_LE(grp.right, frm_->ClientWidth()) << pass;
   }
+}
+
+// Moved to a monitor of twice the scaling and back: the tool bar's pictures and buttons, the
+// output list's font and line height, and the layout follow; back, all is as it was.
+TEST_F(MainFrmTest, AMoveToAMonitorOfAnotherDpiScalesPicturesListAndLayout) {
+  struct Look {
+    int picture, button, listFont, itemHeight, optionsWidth;
+    RECT list;
+  };
+  auto look = [this] {
+    HWND bar = frm_->ToolBar->Handle();
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(SendMessageA(bar, TB_GETIMAGELIST, 0, 0)), &cx, &cy);
+    return Look{cx, LOWORD(SendMessageA(bar, TB_GETBUTTONSIZE, 0, 0)), frm_->ListStyle.BaseFont.Height(),
+                frm_->LineList->ItemHeight(), frm_->grpOptions->Width(), frm_->LineList->Bounds()};
+  };
+  const int base = frm_->Dpi();
+  const Look before = look();
+  SendDpiChange(frm_->Handle(), base, 2 * base);
+  ASSERT_EQ(2 * base, frm_->Dpi());
+  const Look after = look();
+  EXPECT_EQ(2 * before.picture, after.picture);
+  EXPECT_EQ(2 * before.button, after.button);
+  EXPECT_EQ(2 * before.listFont, after.listFont);
+  EXPECT_NEAR(2 * before.itemHeight, after.itemHeight, 1);
+  EXPECT_NEAR(2 * before.optionsWidth, after.optionsWidth, 2);
+  EXPECT_EQ(frm_->ListStyle.TabWidth, static_cast<int>(frm_->TabWidth));
+  EXPECT_LE(after.list.bottom, frm_->StatusBar->Bounds().top) << "the list ends above the status bar";
+  EXPECT_LE(after.list.right, frm_->ClientWidth());
+  EXPECT_EQ(frm_->Font().Handle(),
+            reinterpret_cast<HFONT>(SendMessageA(frm_->cboSearchString->Handle(), WM_GETFONT, 0, 0)));
+
+  SendDpiChange(frm_->Handle(), 2 * base, base);
+  const Look back = look();
+  EXPECT_EQ(before.picture, back.picture);
+  EXPECT_EQ(before.button, back.button);
+  EXPECT_EQ(before.listFont, back.listFont);
+  EXPECT_EQ(before.itemHeight, back.itemHeight);
+  EXPECT_EQ(before.optionsWidth, back.optionsWidth);
+  // Twice the window is taller than this screen, which cuts it: the list's height comes back
+  // as the cut window's half.
+  EXPECT_EQ(before.list.left, back.list.left);
+  EXPECT_EQ(before.list.top, back.list.top);
+  EXPECT_EQ(before.list.right, back.list.right);
 }
 
 TEST_F(MainFrmTest, LeavingAComboPutsItsTextFirstInItsHistory) {

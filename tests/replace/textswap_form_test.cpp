@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DpiChange.h"
 #include "MainForm.h"
 #include "MsgBoxRecorder.h"
 #include "TextSwapForm.h"
@@ -107,6 +108,30 @@ class TextSwapTest : public ::testing::Test {
   UINT_PTR timer_ = 0;
   MsgBoxRecorder boxes_;
 };
+
+// Moved to a monitor of twice the scaling: the full and the collapsed heights follow (the
+// dialog keeps the one it shows) and the Start button's bold font is made at the new size.
+TEST_F(TextSwapTest, AMoveToAnotherDpiKeepsBothHeightsAndTheBoldFontAtTheNewScale) {
+  for (bool confirm : {true, false}) {
+    vxreg::SetDword("SwapOptions", confirm ? 0x40 : 0);
+    Open();
+    const int base = dlg_->Dpi();
+    const int full = dlg_->FullHeight();
+    SendDpiChange(dlg_->Handle(), base, 2 * base);
+    ASSERT_EQ(2 * base, dlg_->Dpi());
+    EXPECT_NEAR(2 * full, dlg_->FullHeight(), 1) << confirm;
+    EXPECT_EQ(dlg_->grpUserConfirm->Top() - dlg_->Scale(3) + dlg_->StatusBar->Height(), dlg_->CollapsedHeight())
+        << confirm;
+    EXPECT_EQ(confirm ? dlg_->FullHeight() : dlg_->CollapsedHeight(), dlg_->ClientHeight()) << confirm;
+    LOGFONTA bold{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(dlg_->btnStartSwap->Handle(), WM_GETFONT, 0, 0)), sizeof bold,
+               &bold);
+    EXPECT_EQ(MulDiv(-12, 2 * base, 96), bold.lfHeight) << confirm;
+    EXPECT_EQ(FW_BOLD, bold.lfWeight) << confirm;
+    frm_.reset();  // the dialog goes with the main window
+    dlg_ = nullptr;
+  }
+}
 
 TEST_F(TextSwapTest, CreationShowsTheStoredBoxesAndHistoryAtTheirHeight) {
   vxreg::SetDword("SwapOptions", 0x2C0);
