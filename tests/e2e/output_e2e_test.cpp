@@ -441,7 +441,9 @@ class PrintE2e : public OutputE2e {
     SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ps.c_str()));
     Click(save, IDOK);
     EXPECT_TRUE(WaitGone(save));
-    EXPECT_TRUE(VxDriver::WaitFor([&] { return ReadAll(ps).find("%%EOF") != std::string::npos; }, 30000));
+    // Wine's PostScript driver writes the 242 lines of the long list in about 10 s on a quiet
+    // machine and took over 30 s on a loaded one: the wait is for the file, not a speed check.
+    EXPECT_TRUE(VxDriver::WaitFor([&] { return ReadAll(ps).find("%%EOF") != std::string::npos; }, 120000));
     std::string text = RunUnix("/usr/bin/gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=/tmp/" + base +
                                    ".txt " + ps_,
                                "/tmp/" + base + ".txt", files_[1]);
