@@ -7,6 +7,7 @@
 #   VX_BUILD_DIR=...              build folder holding bin/vxbench.exe (built here when missing)
 #   VX_BENCH_ROUNDS=5             paired runs per case (medians are printed)
 #   VX_BENCH_ONLY=regex           the regular-expression cases alone
+#   VX_BENCH_ONLY=file            the one-file cases against grep and rg alone
 #   VX_BENCH_EXE=...              another vxbench.exe to measure (an earlier build, for a before/after table)
 #
 # Corpus: a tree of at least 100 MB of real text files copied from the machine's headers, gnulib
@@ -321,6 +322,10 @@ echo "== long lines: every match of a line (rg --count-matches) =="
 against_grep "long lines, plain" 0.5 1.0 "" "" "--count-matches" "printf" 1 "$long"
 against_grep "long lines, ignore case" 0.5 1.0 "-i" "-i" "--count-matches -i" "printf" 1 "$long"
 echo
+if [ "${VX_BENCH_ONLY:-}" = file ]; then
+  echo "targets missed: $failures; count mismatches: $mismatches"
+  exit 0
+fi
 regex_cases
 memory_cases
 echo "== many files =="
