@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,9 @@ namespace {
 constexpr int kPumpLines = 128;
 // Long searches and reads pump at least this often, so the window repaints and Stop works.
 constexpr std::chrono::milliseconds kPumpInterval(40);
+// A UTF-16 file searched in its own bytes: lines with hits less than this many bytes apart are
+// converted and searched as one block.
+constexpr size_t kDirect16Gap = 8192;
 // Bytes a window of a long line keeps in front of where its search goes on, and needs behind a
 // match, for the whole word check (a UTF-8 character has up to four bytes).
 constexpr int kWordReach = 4;
@@ -863,9 +867,16 @@ TGrepTextSeek::Step TGrepTextSeek::SearchDirect16(ScanState& st) {
     const size_t lf = scan::FindUnitBack(Raw_ + p, hit - p, '\n', be);
     const size_t from = lf == hit - p ? p : p + lf + 2;
     SkipDirect16(st, p, from);
-    size_t to = hit + scan::FindUnit(Raw_ + hit, end - hit, '\n', be) + 2;
-    if (to > end) to = end;
-    Step step = HandleDirect16Line(st, from, to);
+    auto lineEnd = [&](size_t at) {
+      const size_t e = at + scan::FindUnit(Raw_ + at, end - at, '\n', be) + 2;
+      return e < end ? e : end;
+    };
+    // Lines with hits close together are converted and searched together.
+    size_t to = lineEnd(hit);
+    for (size_t near = std::min(end, to + kDirect16Gap), next; to < end && (next = Direct16Hit(to, near)) < near;
+         near = std::min(end, to + kDirect16Gap))
+      to = lineEnd(next);
+    Step step = HandleDirect16Lines(st, from, to);
     if (step != kGoOn) return step;
     p = to;
   }
@@ -889,8 +900,8 @@ void TGrepTextSeek::SkipDirect16(ScanState& st, size_t from, size_t to) {
   BlockOffset_ += t.utf8Bytes;
 }
 
-// Converts the line Raw_[from, to) into the block, alone, and searches it as a region.
-TGrepTextSeek::Step TGrepTextSeek::HandleDirect16Line(ScanState& st, size_t from, size_t to) {
+// Converts the lines Raw_[from, to) into the block, alone, and searches them as a region.
+TGrepTextSeek::Step TGrepTextSeek::HandleDirect16Lines(ScanState& st, size_t from, size_t to) {
   st.dataLen = 0;
   if (!Convert16(st, Raw_ + from, to - from, RawEof_ && to == RawLen_)) {
     ReportNoMemory();

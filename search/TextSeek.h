@@ -232,7 +232,7 @@ class TGrepTextSeek {
   Step ReadDirect16(ScanState& st);
   Step SearchDirect16(ScanState& st);
   Step ConvertTo16LineEnd(ScanState& st);
-  Step HandleDirect16Line(ScanState& st, size_t from, size_t to);
+  Step HandleDirect16Lines(ScanState& st, size_t from, size_t to);
   void SkipDirect16(ScanState& st, size_t from, size_t to);
   size_t Direct16Hit(size_t from, size_t to) const;
   void StartDirect16Line(ScanState& st);
