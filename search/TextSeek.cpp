@@ -857,7 +857,7 @@ TGrepTextSeek::Step TGrepTextSeek::SearchDirect16(ScanState& st) {
     if (last == (RawLen_ & ~size_t(1))) return LongLineCap > 0 && RawLen_ > LongLineCap ? ConvertTo16LineEnd(st) : kGoOn;
     end = last + 2;
   }
-  size_t p = 0;
+  size_t p = 0, converted = 0;
   while (p < end) {
     const size_t hit = Direct16Hit(p, end);
     if (hit == end) {
@@ -878,9 +878,21 @@ TGrepTextSeek::Step TGrepTextSeek::SearchDirect16(ScanState& st) {
       to = lineEnd(next);
     Step step = HandleDirect16Lines(st, from, to);
     if (step != kGoOn) return step;
+    converted += to - from;
     p = to;
   }
   DropRaw(end);
+  // Where most lines hold a hit, looking for them first only costs: the rest of the file is
+  // converted as it is read.
+  if (!RawEof_ && 2 * converted > end) {
+    Direct16_ = false;
+    StartDirect16Line(st);
+    if (!Convert16(st, Raw_, RawLen_, false)) {
+      ReportNoMemory();
+      return kFail;
+    }
+    RawLen_ = 0;
+  }
   return PumpAtLine(st, st.lineNo) ? kGoOn : kStop;
 }
 
