@@ -1,17 +1,20 @@
 #!/bin/bash
 # Search benchmark: the program's finder and seeker (vxbench.exe under Wine) against its own
-# read-only pass over the same files (under Wine) and against GNU grep (natively, LC_ALL=C).
+# read-only pass over the same files (under Wine) and against GNU grep and ripgrep (natively,
+# LC_ALL=C, ripgrep on one thread: rg -j1).
 #
 #   bench/run-bench.sh            builds the corpus once under $VX_BENCH_DIR (default /tmp/vxbench-<uid>)
 #   VX_BUILD_DIR=...              build folder holding bin/vxbench.exe (built here when missing)
 #   VX_BENCH_ROUNDS=5             paired runs per case (medians are printed)
 #   VX_BENCH_ONLY=regex           the regular-expression cases alone
+#   VX_BENCH_ONLY=file            the one-file cases against grep and rg alone
 #   VX_BENCH_EXE=...              another vxbench.exe to measure (an earlier build, for a before/after table)
 #
 # Corpus: a tree of at least 100 MB of real text files copied from the machine's headers, gnulib
 # sources, Python and Perl libraries, and one file of at least 500 MB made by concatenating them.
 # Times are medians over paired runs with a warm cache; vxbench and the read-only pass report
-# their own elapsed time (Wine's process start is left out), grep is timed around the process.
+# their own elapsed time (Wine's process start is left out), grep and rg are timed around the
+# process. ripgrep is installed from the distribution (apt-get) when rg is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
@@ -24,6 +27,12 @@ exe=${VX_BENCH_EXE:-$build/bin/vxbench.exe}
 if [ ! -f "$exe" ]; then
   [ -f "$build/CMakeCache.txt" ] || VX_BUILD_DIR=$build "$root/scripts/build.sh"
   cmake --build "$build" --target vxbench -j2 >/dev/null
+fi
+
+if ! command -v rg >/dev/null; then
+  echo "installing ripgrep ..."
+  apt-get install -y ripgrep >/dev/null 2>&1 || { apt-get update >/dev/null 2>&1 && apt-get install -y ripgrep >/dev/null 2>&1; } ||
+    { echo "ripgrep (rg) is missing and could not be installed"; exit 1; }
 fi
 
 # ---- corpus -------------------------------------------------------------------------------
@@ -97,14 +106,16 @@ wexe=$(winpath "$exe")
 # vxbench prints "files=.. lines=.. matches=.. bytes=.. seconds=.. mbps=.."
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 run_vx() { wine "$wexe" "$@" 2>/dev/null | tr -d '\r'; }
-# grep: echo "<seconds> <count>"
-run_grep() {
+# grep or rg: echo "<seconds> <count>" (the counts of every file added up; no match: 0)
+run_tool() {
   local t0 t1 n
   t0=$(date +%s.%N)
-  n=$(LC_ALL=C grep "$@" | awk '{s += $1} END {print s + 0}')
+  n=$({ LC_ALL=C "$@" || [ $? = 1 ]; } | awk -F: '{s += $NF} END {print s + 0}')
   t1=$(date +%s.%N)
   echo "$(echo "$t1 - $t0" | bc -l) $n"
 }
+run_grep() { run_tool grep "$@"; }
+run_rg() { run_tool rg -j1 --no-config "$@"; }
 median() { sort -g | awk '{a[NR] = $1} END {m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f", m}'; }
 
 failures=0
@@ -115,22 +126,36 @@ report() {  # name ratio limit ("-": no target, shown for information)
   printf '  %-34s ratio %6.2f  (target <= %s)  %s\n' "$1" "$2" "$3" "$verdict"
 }
 
-# One file against grep: name, target, vxbench options, grep options, text.
+# One file against grep and rg: name, target against grep, target against rg, vxbench options,
+# grep options, rg options, text, check, file (default: the large one). Every tool's count
+# (grep's matching lines; rg's lines, or matches with --count-matches) is checked against ours.
 against_grep() {
-  local name=$1 limit=$2 vxopt=$3 gopt=$4 text=$5 check=$6 out g vt gt ratios=() vts=() gts=()
-  run_vx $vxopt "$text" "$(winpath "$big")" >/dev/null; run_grep -c $gopt -- "$text" "$big" >/dev/null
-  for _ in $(seq "$rounds"); do
-    out=$(run_vx $vxopt "$text" "$(winpath "$big")")
-    g=$(run_grep -c $gopt -- "$text" "$big")
-    vt=$(field seconds "$out"); gt=${g% *}
-    vts+=("$vt"); gts+=("$gt"); ratios+=("$(echo "$vt / $gt" | bc -l)")
+  local name=$1 limit=$2 rlimit=$3 vxopt=$4 gopt=$5 ropt=$6 text=$7 check=$8 file=${9:-$big}
+  local out g r vt gt rt ratios=() rratios=() vts=() gts=() rts=() wfile
+  wfile=$(winpath "$file")
+  run_vx $vxopt "$text" "$wfile" >/dev/null; run_grep -c $gopt -- "$text" "$file" >/dev/null
+  run_rg $ropt -- "$text" "$file" >/dev/null
+  for round in $(seq "$rounds"); do
+    if [ $((round % 2)) = 1 ]; then
+      out=$(run_vx $vxopt "$text" "$wfile"); g=$(run_grep -c $gopt -- "$text" "$file"); r=$(run_rg $ropt -- "$text" "$file")
+    else
+      r=$(run_rg $ropt -- "$text" "$file"); g=$(run_grep -c $gopt -- "$text" "$file"); out=$(run_vx $vxopt "$text" "$wfile")
+    fi
+    vt=$(field seconds "$out"); gt=${g% *}; rt=${r% *}
+    vts+=("$vt"); gts+=("$gt"); rts+=("$rt")
+    ratios+=("$(echo "$vt / $gt" | bc -l)"); rratios+=("$(echo "$vt / $rt" | bc -l)")
   done
-  local lines=$(field lines "$out") gcount=${g#* }
-  printf '%-22s vxbench %8.3f s (%6.1f MB/s, %s lines, %s matches)  grep %8.3f s (%s lines)\n' \
+  local lines=$(field lines "$out") gcount=${g#* } rcount=${r#* }
+  printf '%-22s vxbench %8.3f s (%6.1f MB/s, %s lines, %s matches)  grep %8.3f s (%s lines)  rg %8.3f s (%s)\n' \
     "$name" "$(printf '%s\n' "${vts[@]}" | median)" "$(field mbps "$out")" "$lines" \
-    "$(field matches "$out")" "$(printf '%s\n' "${gts[@]}" | median)" "$gcount"
-  report "one file, $name vs grep" "$(printf '%s\n' "${ratios[@]}" | median)" "$limit"
+    "$(field matches "$out")" "$(printf '%s\n' "${gts[@]}" | median)" "$gcount" \
+    "$(printf '%s\n' "${rts[@]}" | median)" "$rcount"
+  report "$(basename "$file"), $name vs grep" "$(printf '%s\n' "${ratios[@]}" | median)" "$limit"
+  report "$(basename "$file"), $name vs rg -j1" "$(printf '%s\n' "${rratios[@]}" | median)" "$rlimit"
   counts "$name" "$lines" "$gcount" "$check"
+  local ours=$lines
+  [[ " $ropt " == *" --count-matches "* ]] && ours=$(field matches "$out")
+  counts "$name" "$ours" "$rcount" "$check" rg
 }
 
 # The tree against the read-only pass: name, target, vxbench options, grep options, text.
@@ -153,10 +178,11 @@ against_read() {
 }
 
 mismatches=0
-counts() {  # name ours grep check(1: must agree)
-  if [ "$2" = "$3" ]; then printf '  %-34s %s = grep %s  agree\n' "matching lines" "$2" "$3"
-  elif [ "$4" = 1 ]; then printf '  %-34s %s != grep %s  MISMATCH\n' "matching lines" "$2" "$3"; mismatches=$((mismatches + 1))
-  else printf '  %-34s %s vs grep %s  (semantics differ; not checked)\n' "matching lines" "$2" "$3"; fi
+counts() {  # name ours theirs check(1: must agree) [tool, default grep]
+  local tool=${5:-grep}
+  if [ "$2" = "$3" ]; then printf '  %-34s %s = %s %s  agree\n' "matching lines" "$2" "$tool" "$3"
+  elif [ "$4" = 1 ]; then printf '  %-34s %s != %s %s  MISMATCH\n' "matching lines" "$2" "$tool" "$3"; mismatches=$((mismatches + 1))
+  else printf '  %-34s %s vs %s %s  (semantics differ; not checked)\n' "matching lines" "$2" "$tool" "$3"; fi
 }
 
 # ---- regex cases -----------------------------------------------------------------------------
@@ -186,22 +212,33 @@ make_crlf_lines() {
   head -c $((40 << 20)) "$big" | sed 's/$/\r/' > "$crlf"
 }
 
-# name, target, file, our pattern, grep's extended pattern, options for both (optional)
+# name, target, file, our pattern, grep's extended pattern, options for both (optional), rg's
+# options (optional; "-" when rg has no form of the pattern). rg has no target here.
 regex_against_grep() {
-  local name=$1 limit=$2 file=$3 text=$4 gtext=$5 both=${6:-} out g vt gt ratios=() vts=() gts=()
+  local name=$1 limit=$2 file=$3 text=$4 gtext=$5 both=${6:-} ropt=${7:-} out g r vt gt rt
+  local ratios=() rratios=() vts=() gts=() rts=()
   local wfile; wfile=$(winpath "$file")
   run_vx -x $both "$text" "$wfile" >/dev/null; run_grep -c -E $both -- "$gtext" "$file" >/dev/null
-  for _ in $(seq "$rounds"); do
+  [ "$ropt" = - ] || run_rg -c $both $ropt -- "$gtext" "$file" >/dev/null
+  for round in $(seq "$rounds"); do
     out=$(run_vx -x $both "$text" "$wfile")
     g=$(run_grep -c -E $both -- "$gtext" "$file")
     vt=$(field seconds "$out"); gt=${g% *}
     vts+=("$vt"); gts+=("$gt"); ratios+=("$(echo "$vt / $gt" | bc -l)")
+    if [ "$ropt" != - ]; then
+      r=$(run_rg -c $both $ropt -- "$gtext" "$file"); rt=${r% *}
+      rts+=("$rt"); rratios+=("$(echo "$vt / $rt" | bc -l)")
+    fi
   done
   printf '%-22s vxbench %8.3f s (%6.1f MB/s, %s lines)  grep %8.3f s (%s lines)  %s\n' \
     "$name" "$(printf '%s\n' "${vts[@]}" | median)" "$(field mbps "$out")" "$(field lines "$out")" \
     "$(printf '%s\n' "${gts[@]}" | median)" "${g#* }" "$text"
   report "$(basename "$file"), $name vs grep" "$(printf '%s\n' "${ratios[@]}" | median)" "$limit"
   counts "$name" "$(field lines "$out")" "${g#* }" 1
+  [ "$ropt" = - ] && return
+  printf '%-22s rg -j1  %8.3f s (%s lines)\n' "" "$(printf '%s\n' "${rts[@]}" | median)" "${r#* }"
+  report "$(basename "$file"), $name vs rg -j1" "$(printf '%s\n' "${rratios[@]}" | median)" -
+  counts "$name" "$(field lines "$out")" "${r#* }" 1 rg
 }
 
 regex_cases() {
@@ -227,7 +264,7 @@ regex_cases() {
   # grep keeps a line's CR, the program does not: grep's pattern names it.
   regex_against_grep "CR LF, line end" 1.5 "$crlf" ';$' $';\r$'
   regex_against_grep "CR LF, dot, rare" 1.5 "$crlf" 'zq.x' 'zq.x'
-  regex_against_grep "back-reference" 1.5 "$big" '\([a-z][a-z]\)\1\1' '([a-z][a-z])\1\1'
+  regex_against_grep "back-reference" 1.5 "$big" '\([a-z][a-z]\)\1\1' '([a-z][a-z])\1\1' "" -P
   regex_against_grep "ignore case" 1.5 "$big" 'uint[0-9]+_T' 'uint[0-9]+_T' -i
   echo
 }
@@ -275,11 +312,20 @@ if [ "${VX_BENCH_ONLY:-}" = regex ]; then
   exit 0
 fi
 echo "== one large file =="
-against_grep "plain" 1.5 "" "" "printf" 1
-against_grep "ignore case" 2 "-i" "-i" "printf" 1
-against_grep "whole word" 2 "-w" "-w" "count" 0
-against_grep "regex" 2 "-x" "-E" "uint[0-9]+_t" 0
+against_grep "plain" 0.5 1.0 "" "" "-c" "printf" 1
+against_grep "ignore case" 0.5 1.0 "-i" "-i" "-c -i" "printf" 1
+against_grep "whole word" 0.5 1.0 "-w" "-w" "-c -w" "count" 0
+against_grep "regex" 2 - "-x" "-E" "-c" "uint[0-9]+_t" 0
 echo
+make_long_lines
+echo "== long lines: every match of a line (rg --count-matches) =="
+against_grep "long lines, plain" 0.5 1.0 "" "" "--count-matches" "printf" 1 "$long"
+against_grep "long lines, ignore case" 0.5 1.0 "-i" "-i" "--count-matches -i" "printf" 1 "$long"
+echo
+if [ "${VX_BENCH_ONLY:-}" = file ]; then
+  echo "targets missed: $failures; count mismatches: $mismatches"
+  exit 0
+fi
 regex_cases
 memory_cases
 echo "== many files =="

@@ -4,13 +4,14 @@
 #   - legacy, UTF-8 and ASCII-only literal searches against the same search without the encoding
 #     step (vxbench -E: every file taken as bytes, the text's bytes given in the file's form):
 #     the encoding step may cost at most 5% (ratio >= 0.95);
-#   - UTF-16 against UTF-8 (the same text, converted as it is read): at least half as fast in
-#     file bytes per second (ratio >= 0.50).
+#   - UTF-16 against UTF-8 (the same text): at least 0.8 times as fast per character of text,
+#     that is in the ratio of the times for the same text (the UTF-16 file has twice the bytes).
 #
 #   bench/run-enc-bench.sh         builds the corpus once under $VX_BENCH_DIR (default /tmp/vxencbench-<uid>)
 #   VX_BUILD_DIR=...               build folder holding bin/vxbench.exe (built here when missing)
 #   VX_BENCH_ROUNDS=11             paired runs per case
 #   VX_BENCH_MB=96                 size of each corpus file in MB
+#   VX_BENCH_EXE=...               another vxbench.exe to measure (an earlier build, for a before/after table)
 #
 # Times are vxbench's own (the search of one file with a warm cache; Wine's start left out),
 # medians over paired runs. The ratio is one of speeds in file bytes per second (vxbench's mbps),
@@ -23,7 +24,7 @@ base=${VX_BENCH_DIR:-${TMPDIR:-/tmp}/vxencbench-$(id -u)}
 rounds=${VX_BENCH_ROUNDS:-11}
 mb=${VX_BENCH_MB:-96}
 
-exe=$build/bin/vxbench.exe
+exe=${VX_BENCH_EXE:-$build/bin/vxbench.exe}
 if [ ! -f "$exe" ]; then
   [ -f "$build/CMakeCache.txt" ] || VX_BUILD_DIR=$build "$root/scripts/build.sh"
   cmake --build "$build" --target vxbench -j2 >/dev/null
@@ -72,10 +73,11 @@ run_vx() { wine "$wexe" "$@" 2>/dev/null | tr -d '\r'; }
 median() { sort -g | awk '{a[NR] = $1} END {m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f", m}'; }
 
 failures=0
-# <name> <limit> <file A> <options A (quoted words)> <file B> <options B> <text>: ratio of A's
-# speed to B's, the two run in turn.
+# <name> <limit> <file A> <options A (quoted words)> <file B> <options B> <text> [per]: ratio of
+# A's speed to B's, the two run in turn; the limit holds for the speed in file bytes, or with
+# per = "chars" for the ratio of the times (the same text: per character).
 pair() {
-  local name=$1 limit=$2 fa=$3 oa=$4 fb=$5 ob=$6 text=$7 a b ta=() tb=() rs=() rt=() la lb
+  local name=$1 limit=$2 fa=$3 oa=$4 fb=$5 ob=$6 text=$7 per=${8:-bytes} a b ta=() tb=() rs=() rt=() la lb
   run_vx $oa "$text" "$(winpath "$base/$fa")" >/dev/null; run_vx $ob "$text" "$(winpath "$base/$fb")" >/dev/null
   for round in $(seq "$rounds"); do
     # in turn first and second, so that neither gains from the order
@@ -91,8 +93,10 @@ pair() {
   done
   local r t verdict=ok
   r=$(printf '%s\n' "${rs[@]}" | median); t=$(printf '%s\n' "${rt[@]}" | median)
+  local checked=$r
+  [ "$per" = chars ] && checked=$t
   if [ "$la" != "$lb" ]; then verdict="FAIL (lines $la vs $lb)"; failures=$((failures + 1));
-  elif [ "$(echo "$r < $limit" | bc -l)" = 1 ]; then verdict="FAIL (below $limit)"; failures=$((failures + 1)); fi
+  elif [ "$(echo "$checked < $limit" | bc -l)" = 1 ]; then verdict="FAIL (below $limit)"; failures=$((failures + 1)); fi
   printf '  %-42s %7.4fs vs %7.4fs  lines %7s  ratio %5.3f (same text: %5.3f)  %s\n' "$name" \
     "$(printf '%s\n' "${ta[@]}" | median)" "$(printf '%s\n' "${tb[@]}" | median)" "$la" "$r" "$t" "$verdict"
 }
@@ -103,6 +107,7 @@ pair "UTF-8 'décafé' vs no encoding step" 0.95 utf8.txt "-n" utf8.txt "-n -E u
 pair "UTF-8 'the' vs no encoding step" 0.95 utf8.txt "-n" utf8.txt "-n -E utf8" 'the'
 pair "ASCII file 'zebra' vs no encoding step" 0.95 ascii.txt "-n" ascii.txt "-n -E utf8" 'zebra'
 pair "legacy -i 'CAFÉ' vs no encoding step" 0.95 legacy.txt "-n -i" legacy.txt "-n -i -E legacy" 'CAFÉ'
-pair "UTF-16 'décafé' vs UTF-8 (same text)" 0.50 utf16.txt "-n" utf8.txt "-n" 'décafé'
-pair "UTF-16 -i 'the' vs UTF-8" 0.50 utf16.txt "-n -i" utf8.txt "-n -i" 'the'
+pair "UTF-16 'décafé' vs UTF-8 (same text)" 0.80 utf16.txt "-n" utf8.txt "-n" 'décafé' chars
+pair "UTF-16 -i 'the' vs UTF-8" 0.80 utf16.txt "-n -i" utf8.txt "-n -i" 'the' chars
+pair "UTF-16 -w 'été' vs UTF-8" 0.80 utf16.txt "-n -w" utf8.txt "-n -w" 'été' chars
 [ $failures = 0 ] && echo "all ratios within their targets" || { echo "$failures case(s) missed their target"; exit 1; }

@@ -35,7 +35,8 @@ run_target() {
 }
 
 status=0
-# The search engine: plain, ignore case, whole word, regex, long line, CR line ends.
+# The search engine: plain, ignore case, whole word, regex, long line, CR line ends, UTF-16
+# units (the input's bytes behind a byte-order mark) with surrogates and an odd last byte.
 run_target fuzz_engine \
   plain '\x00\x10foo\nfoo bar\nxfoo foo\n' \
   icase '\x01\x05AB\nab aB\r\nAb\n\r\rab' \
@@ -47,7 +48,9 @@ run_target fuzz_engine \
   words '\x12\x01\\<x\\>\nx\n xx x\n' \
   lit '\x13\x02^ab$\nab\nAB\r\n ab\nab' \
   req '\x10\x04[a-c]+_tx\nab_tx b_t\n_tx\n' \
-  capesc '\x13\x62\\Ab\n\x27\rab|c\x84)\n*!dabcba cdd\n' || status=1
+  capesc '\x13\x62\\Ab\n\x27\rab|c\x84)\n*!dabcba cdd\n' \
+  u16 '\x00\x03a\n\x3d\xd8\x00\xde\n\x00a\x00\n\x00\x00\xdc\n\x00a\x00b' \
+  u16case '\x03\x07\xc3\x89\n\xe9\x00 \x00\n\x00\x3d\xd8\x00\xde\xc9\x00\r\x00\n\x00\xc9\x00' || status=1
 # The replace engine's write path: plain, ignore case and whole word with backups, asking with
 # skips, CR line ends, NULs; regex patterns against GNU sed. It works in a folder of its own
 # under this run's TMPDIR, which nothing else shares or clears.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,9 @@ namespace {
 constexpr int kPumpLines = 128;
 // Long searches and reads pump at least this often, so the window repaints and Stop works.
 constexpr std::chrono::milliseconds kPumpInterval(40);
+// A UTF-16 file searched in its own bytes: lines with hits less than this many bytes apart are
+// converted and searched as one block.
+constexpr size_t kDirect16Gap = 8192;
 // Bytes a window of a long line keeps in front of where its search goes on, and needs behind a
 // match, for the whole word check (a UTF-8 character has up to four bytes).
 constexpr int kWordReach = 4;
@@ -730,12 +734,16 @@ TGrepTextSeek::Step TGrepTextSeek::ReadRaw(ScanState& st) {
 
 bool TGrepTextSeek::IsUtf16() const { return DetectEncoding && (FileEnc_ == teUtf16LE || FileEnc_ == teUtf16BE); }
 
-bool TGrepTextSeek::EnsureRaw() {
-  if (Raw_ && RawCap_ >= ReadBlockSize) return true;
-  std::free(Raw_);
-  Raw_ = static_cast<unsigned char*>(std::malloc(ReadBlockSize));
-  RawCap_ = Raw_ ? ReadBlockSize : 0;
-  return Raw_ != nullptr;
+bool TGrepTextSeek::EnsureRaw(size_t size) {
+  if (Raw_ && RawCap_ >= size) return true;
+  size_t cap = RawCap_ ? RawCap_ : ReadBlockSize;
+  while (cap < size) cap *= 2;
+  // Padded, so that the bytes can be scanned with vector loads.
+  auto* grown = static_cast<unsigned char*>(std::realloc(Raw_, cap + kScanPad));
+  if (!grown) return false;
+  Raw_ = grown;
+  RawCap_ = cap;
+  return true;
 }
 
 // Converts n bytes of a UTF-16 file (final: the last) onto the end of the block.
@@ -747,23 +755,188 @@ bool TGrepTextSeek::Convert16(ScanState& st, const unsigned char* bytes, size_t 
   return true;
 }
 
-// Reads the next piece of a UTF-16 file and converts it to UTF-8 onto the end of the block.
-TGrepTextSeek::Step TGrepTextSeek::Read16(ScanState& st) {
-  if (!EnsureRaw()) {
+// Reads the next piece of a UTF-16 file behind the bytes held in Raw_; at the file's end sets
+// RawEof_.
+TGrepTextSeek::Step TGrepTextSeek::ReadRaw16() {
+  if (!EnsureRaw(RawLen_ + ReadBlockSize)) {
     ReportNoMemory();
     return kFail;
   }
-  int got = static_cast<int>(read(Input, Raw_, static_cast<unsigned>(ReadBlockSize)));
+  int got = static_cast<int>(read(Input, Raw_ + RawLen_, static_cast<unsigned>(ReadBlockSize)));
   if (got < 0) {
     ReportSysError("Could not %s \"%s\"", "read", FileName);
     return kFail;
   }
-  if (got == 0) st.eof = true;
-  if (!Convert16(st, Raw_, static_cast<size_t>(got), got == 0)) {
+  if (got == 0) RawEof_ = true;
+  RawLen_ += static_cast<size_t>(got);
+  std::memset(Raw_ + RawLen_, 0, kScanPad);
+  return kGoOn;
+}
+
+// Reads the next piece of a UTF-16 file: searched in its own bytes, or converted to UTF-8 onto
+// the end of the block.
+TGrepTextSeek::Step TGrepTextSeek::Read16(ScanState& st) {
+  if (Direct16_) return ReadDirect16(st);
+  RawLen_ = 0;
+  if (ReadRaw16() != kGoOn) return kFail;
+  st.eof = RawEof_;
+  if (!Convert16(st, Raw_, RawLen_, RawEof_)) {
     ReportNoMemory();
     return kFail;
   }
+  RawLen_ = 0;
   return kGoOn;
+}
+
+// The other case of a UTF-16 unit under the rules of UTF-8 text: ASCII and Latin-1 letters.
+static unsigned OtherCase16(unsigned u) {
+  if (u < 0x80) return scan::OtherCase(static_cast<unsigned char>(u));
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 0x20;
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return u - 0x20;
+  return u;
+}
+
+// Whether a UTF-16 file can be searched in its own bytes, and the text's form there: a plain
+// search that hands on the lines that hold a match (neither every line nor whole lines for the
+// replace engine), for a text with an exact UTF-16 form without U+FFFD (which the converter
+// also makes of broken units).
+bool TGrepTextSeek::PrepareDirect16() {
+  if (!SearchUtf16Bytes || (OptionBits & (soRegExpr | soAllLines)) || WholeLines || NoForm_) return false;
+  const std::string& form = *Form_;
+  if (form.find("\xEF\xBF\xBD") != std::string::npos) return false;
+  const bool be = FileEnc_ == teUtf16BE;
+  TUtf16Encoder encoder;
+  encoder.BigEndian = be;
+  Form16_.assign(TUtf16Encoder::OutSize(form.size()), '\0');
+  auto* units = reinterpret_cast<unsigned char*>(&Form16_[0]);
+  Form16_.resize(encoder.Encode(form.data(), form.size(), units, true));
+  if (encoder.Lossy || Form16_.empty()) return false;
+  const bool fold = (OptionBits & soIgnoreCase) != 0;
+  std::string other = Form16_;
+  for (size_t k = 0; fold && k + 1 < Form16_.size(); k += 2) {
+    const unsigned u = scan::UnitAt(units + k, be);
+    if (u < 0x100) other[be ? k + 1 : k] = static_cast<char>(OtherCase16(u));
+  }
+  Literal16_.SetWithAlt(Form16_.data(), Form16_.size(), fold, other, true);
+  return true;
+}
+
+// Reads on in a UTF-16 file searched in its own bytes: behind a line's start held in the
+// block, converts on to its line feed; else hands on the lines with a hit among the whole
+// lines held.
+TGrepTextSeek::Step TGrepTextSeek::ReadDirect16(ScanState& st) {
+  if (!RawEof_ && ReadRaw16() != kGoOn) return kFail;
+  Step step = MidLine16_ ? ConvertTo16LineEnd(st) : SearchDirect16(st);
+  st.eof = RawEof_ && RawLen_ == 0;
+  return step;
+}
+
+// Converts the bytes held up to the first line feed (all of them when there is none) onto the
+// end of the block; until the line feed is converted, later reads go on converting.
+TGrepTextSeek::Step TGrepTextSeek::ConvertTo16LineEnd(ScanState& st) {
+  const size_t whole = RawLen_ & ~size_t(1);
+  const size_t lf = scan::FindUnit(Raw_, RawLen_, '\n', FileEnc_ == teUtf16BE);
+  const size_t n = lf < whole ? lf + 2 : RawEof_ ? RawLen_ : whole;
+  if (!MidLine16_) StartDirect16Line(st);
+  MidLine16_ = lf == whole;
+  if (!Convert16(st, Raw_, n, RawEof_ && n == RawLen_)) {
+    ReportNoMemory();
+    return kFail;
+  }
+  DropRaw(n);
+  return kGoOn;
+}
+
+// Goes over the whole lines held (everything at the file's end): lines without a hit are only
+// counted, each line with one is converted and searched. A line still growing past the
+// long-line cap is converted and left to the block, to be searched in windows.
+TGrepTextSeek::Step TGrepTextSeek::SearchDirect16(ScanState& st) {
+  const bool be = FileEnc_ == teUtf16BE;
+  size_t end = RawLen_;
+  if (!RawEof_) {
+    const size_t last = scan::FindUnitBack(Raw_, RawLen_, '\n', be);
+    if (last == (RawLen_ & ~size_t(1))) return LongLineCap > 0 && RawLen_ > LongLineCap ? ConvertTo16LineEnd(st) : kGoOn;
+    end = last + 2;
+  }
+  size_t p = 0, converted = 0;
+  while (p < end) {
+    const size_t hit = Direct16Hit(p, end);
+    if (hit == end) {
+      SkipDirect16(st, p, end);
+      break;
+    }
+    const size_t lf = scan::FindUnitBack(Raw_ + p, hit - p, '\n', be);
+    const size_t from = lf == hit - p ? p : p + lf + 2;
+    SkipDirect16(st, p, from);
+    auto lineEnd = [&](size_t at) {
+      const size_t e = at + scan::FindUnit(Raw_ + at, end - at, '\n', be) + 2;
+      return e < end ? e : end;
+    };
+    // Lines with hits close together are converted and searched together.
+    size_t to = lineEnd(hit);
+    for (size_t near = std::min(end, to + kDirect16Gap), next; to < end && (next = Direct16Hit(to, near)) < near;
+         near = std::min(end, to + kDirect16Gap))
+      to = lineEnd(next);
+    Step step = HandleDirect16Lines(st, from, to);
+    if (step != kGoOn) return step;
+    converted += to - from;
+    p = to;
+  }
+  DropRaw(end);
+  // Where most lines hold a hit, looking for them first only costs: the rest of the file is
+  // converted as it is read.
+  if (!RawEof_ && 2 * converted > end) {
+    Direct16_ = false;
+    StartDirect16Line(st);
+    if (!Convert16(st, Raw_, RawLen_, false)) {
+      ReportNoMemory();
+      return kFail;
+    }
+    RawLen_ = 0;
+  }
+  return PumpAtLine(st, st.lineNo) ? kGoOn : kStop;
+}
+
+// The first match of the text's UTF-16 form in Raw_[from, to) on a unit's start, or to.
+size_t TGrepTextSeek::Direct16Hit(size_t from, size_t to) const {
+  const char* base = reinterpret_cast<const char*>(Raw_);
+  for (const char* p = base + from; const char* hit = Literal16_.Find(p, base + to); p = hit + 1)
+    if (((hit - base) & 1) == 0) return static_cast<size_t>(hit - base);
+  return to;
+}
+
+// Passes over whole lines without a hit: their line feeds and their UTF-8 length are counted.
+void TGrepTextSeek::SkipDirect16(ScanState& st, size_t from, size_t to) {
+  if (to <= from) return;
+  const scan::Utf16Tally t = scan::TallyUtf16(Raw_ + from, to - from, FileEnc_ == teUtf16BE);
+  st.lineNo += static_cast<int>(t.lineFeeds);
+  BlockOffset_ += t.utf8Bytes;
+}
+
+// Converts the lines Raw_[from, to) into the block, alone, and searches them as a region.
+TGrepTextSeek::Step TGrepTextSeek::HandleDirect16Lines(ScanState& st, size_t from, size_t to) {
+  st.dataLen = 0;
+  if (!Convert16(st, Raw_ + from, to - from, RawEof_ && to == RawLen_)) {
+    ReportNoMemory();
+    return kFail;
+  }
+  StartDirect16Line(st);
+  st.regionEnd = st.dataLen;
+  Step step = SearchRegion(st, false, (OptionBits & soNamesOnly) != 0);
+  BlockOffset_ += static_cast<long long>(st.dataLen);
+  st.dataLen = 0;
+  return step;
+}
+
+// The block begins a line of a UTF-16 file searched in its own bytes.
+void TGrepTextSeek::StartDirect16Line(ScanState& st) {
+  st.pos = st.noLF = st.countPos = 0;
+  st.afterLF = BlockOffset_ > 0;  // a line behind the file's first follows a line feed
+}
+
+void TGrepTextSeek::DropRaw(size_t n) {
+  std::memmove(Raw_, Raw_ + n, RawLen_ - n);
+  RawLen_ -= n;
 }
 
 // A pending file's bytes from `from` on: at its first byte 0x80-0xFF the encoding is settled
@@ -785,6 +958,8 @@ TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
   Pending_ = false;
   Decoder_ = TUtf16Decoder{};
   BomEnd_ = 0;
+  Direct16_ = RawEof_ = MidLine16_ = false;
+  RawLen_ = 0;
   if (DetectEncoding) {
     while (st.dataLen < 3 && !st.eof)  // a byte-order mark is read whole
       if (ReadRaw(st) != kGoOn) return kFail;
@@ -796,12 +971,29 @@ TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
       if (bom == teUtf8) BomEnd_ = static_cast<int>(bomLength);
       if (IsUtf16()) {
         Decoder_.BigEndian = bom == teUtf16BE;
-        std::string raw(Block_ + bomLength, st.dataLen - bomLength);
-        st.dataLen = 0;
-        if (!Convert16(st, reinterpret_cast<const unsigned char*>(raw.data()), raw.size(), st.eof)) {
+        // The bytes behind the mark: searched as they are, or converted.
+        RawLen_ = 0;
+        if (!EnsureRaw(st.dataLen + ReadBlockSize)) {
           ReportNoMemory();
           return kFail;
         }
+        std::memcpy(Raw_, Block_ + bomLength, st.dataLen - bomLength);
+        RawLen_ = st.dataLen - bomLength;
+        std::memset(Raw_ + RawLen_, 0, kScanPad);
+        RawEof_ = st.eof;
+        st.dataLen = 0;
+        if (!ApplyForm()) return kFail;
+        Direct16_ = PrepareDirect16();
+        if (Direct16_) {
+          st.eof = false;  // the bytes held are still to be searched
+          return kGoOn;
+        }
+        if (!Convert16(st, Raw_, RawLen_, st.eof)) {
+          ReportNoMemory();
+          return kFail;
+        }
+        RawLen_ = 0;
+        return kGoOn;
       }
     } else {
       Pending_ = true;

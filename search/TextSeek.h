@@ -33,7 +33,10 @@
 // else the legacy code page. Until that byte the file holds ASCII alone, which every form of
 // the search text and every rule reads alike, so nothing found before it changes. A UTF-16 file
 // is read through a converter: the engine sees its text as UTF-8, with the same lines (its
-// offsets then count UTF-8 bytes from behind the byte-order mark). A plain search for ASCII
+// offsets then count UTF-8 bytes from behind the byte-order mark). A plain search that hands
+// on matching lines only looks for the text's UTF-16 form in the file's own bytes and converts
+// only the lines that hold it; the others are only counted, so lines, offsets and matches are
+// those of the whole conversion. A plain search for ASCII
 // text without whole word finds the same in every encoding and does not look for that first
 // byte; its lines are then taken to be in the encoding the first of them that holds such a
 // byte shows. The search text (in
@@ -57,6 +60,7 @@
 #include "RegexMatcher.h"
 #include "ScanSse.h"
 #include "TextEncoding.h"
+#include "Utf16Scan.h"
 
 // A pattern for UTF-8 text with both cases of its Latin-1 letters (outside brackets).
 std::string FoldLatin1Letters(const std::string& pattern);
@@ -174,6 +178,9 @@ class TGrepTextSeek {
   // of line lineNo, text[0, size) as read ({-1, -1}: the group took no part); false when no
   // match starts there.
   bool MatchGroups(const char* text, int size, int start, int lineNo, TMatchSpan groups[10]);
+  // Off: a UTF-16 file is always converted whole, never searched in its own bytes (tests
+  // compare the two).
+  bool SearchUtf16Bytes = true;
   // Off: every file is searched as bytes, the search text as given (the engine as it was
   // before encodings; the benchmark's reference).
   bool DetectEncoding = true;
@@ -218,8 +225,18 @@ class TGrepTextSeek {
   Step ReadMore(ScanState& st);
   Step ReadRaw(ScanState& st);
   bool IsUtf16() const;
-  bool EnsureRaw();
+  bool EnsureRaw(size_t size);
   bool Convert16(ScanState& st, const unsigned char* bytes, size_t n, bool final);
+  Step ReadRaw16();
+  bool PrepareDirect16();
+  Step ReadDirect16(ScanState& st);
+  Step SearchDirect16(ScanState& st);
+  Step ConvertTo16LineEnd(ScanState& st);
+  Step HandleDirect16Lines(ScanState& st, size_t from, size_t to);
+  void SkipDirect16(ScanState& st, size_t from, size_t to);
+  size_t Direct16Hit(size_t from, size_t to) const;
+  void StartDirect16Line(ScanState& st);
+  void DropRaw(size_t n);
   bool FindRegion(ScanState& st);
   void KeepUnfinishedLine(ScanState& st);
   bool PumpAtLine(ScanState& st, int line);
@@ -299,6 +316,14 @@ class TGrepTextSeek {
   TUtf16Decoder Decoder_;
   unsigned char* Raw_ = nullptr;  // a UTF-16 file's bytes before conversion
   size_t RawCap_ = 0;
+  // A plain search of a UTF-16 file looks for the text's UTF-16 form in the file's own bytes
+  // and converts only the lines that hold it (and a long line's start, searched in windows).
+  bool Direct16_ = false;
+  size_t RawLen_ = 0;           // bytes held in Raw_; the first begins a line unless MidLine16_
+  bool RawEof_ = false;         // the file's last byte is in Raw_
+  bool MidLine16_ = false;      // the line being read is converted into the block up to its line feed
+  std::string Form16_;          // the search text in the file's UTF-16 form
+  scan::Literal Literal16_;
   unsigned FormsCp_ = 0;      // the code page the forms were made from
 
   TGrepTextSeek(const TGrepTextSeek&) = delete;

@@ -2,7 +2,8 @@
 // tokenizer, both line loops of the seeker and the regex engine (on bytes and on UTF-8 text). Plain searches are checked
 // against a simple line-by-line reference (bytes, without encodings) and, with long lines
 // searched in small windows and the encodings found (UTF-16 converted), against themselves
-// with whole lines; a pattern's block search, with read blocks as small
+// with whole lines; the input's bytes as a UTF-16 file, searched in its own bytes, against
+// their whole conversion; a pattern's block search, with read blocks as small
 // as the input asks, against the walk over every line.
 //
 // Input: byte 0 options, byte 1 reader capacity, then the search text up to the first 0x0A,
@@ -109,6 +110,7 @@ class Seek : public TGrepTextSeek {
   void SetSlice(regoff_t n) { FixedSlice = n; }
   void SetCandidates(bool on) { UseCandidates = on; }
   void SetLongLineCap(size_t n) { LongLineCap = n; }
+  void SetUtf16Bytes(bool on) { SearchUtf16Bytes = on; }
   bool checkMarkers = true;  // off when the file holds marker bytes of its own
   bool checkChars = false;   // on: no mark may begin or end inside a UTF-8 character
   std::vector<std::string> log;  // every call as it came
@@ -174,6 +176,35 @@ void CheckWindows(const std::string& key, const std::string& content, uint32_t o
     auto whole = PlainCalls(key, *text, opt, kSeekReadSize, 0, checkMarkers, &rWhole);
     auto win = PlainCalls(key, *text, opt, readSizeHere, cap, checkMarkers, &rWin);
     if (rWhole != rWin || whole != win) Fail("windows over long lines change the calls");
+  }
+}
+
+// A plain search of the input's bytes as a UTF-16 file of either byte order (broken units and
+// an odd last byte included): searched in the file's own bytes, with tiny read blocks and long
+// lines in windows, it makes the calls of the search of the whole conversion.
+void CheckUtf16Bytes(const std::string& key, const std::string& content, uint32_t opt, int readSize) {
+  for (const char* bom : {"\xFF\xFE", "\xFE\xFF"}) {
+    const std::string file = bom + content;
+    auto calls = [&](bool direct, size_t readSizeHere, size_t cap, int* result) {
+      Seek s(nullptr, nullptr, opt | soNoTextCheck);
+      s.TextCodePage = kCpUtf8;
+      if (!s.SetSearchText(key.c_str())) Fail("text taken once only");
+      s.SetDetect(true);
+      s.SetUtf16Bytes(direct);
+      s.checkMarkers = false;
+      s.SetReadSize(readSizeHere);
+      s.SetLongLineCap(cap);
+      Load(file);
+      s.Input = dup(g_in);
+      *result = s.SeekFile("fuzz.txt");
+      return s.log;
+    };
+    int rConv = 0, rDirect = 0, rSmall = 0;
+    auto converted = calls(false, kSeekReadSize, 0, &rConv);
+    auto direct = calls(true, kSeekReadSize, 0, &rDirect);
+    auto small = calls(true, static_cast<size_t>(readSize), static_cast<size_t>(1 + readSize % 7), &rSmall);
+    if (rConv != rDirect || converted != direct) Fail("a UTF-16 file searched in its bytes differs from its conversion");
+    if (rConv != rSmall || converted != small) Fail("small reads of a UTF-16 file searched in its bytes change the calls");
   }
 }
 
@@ -307,6 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r != total) Fail("plain match count differs from the reference");
         if (!(opt & soAllLines) && s.lineNos != nos) Fail("matching line numbers differ");
         CheckWindows(key, content, opt, capacity, s.checkMarkers);
+        CheckUtf16Bytes(key, content, opt, capacity);
       }
       if ((opt & soRegExpr) && !(opt & soAllLines) && r >= 0) CheckAgainstWalk(s, key, content, opt, capacity);
       if (opt & soRegExpr) CheckWholeCharacters(key, content, opt);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileUtil.h"
@@ -34,8 +35,11 @@ class EncSeek : public RecordingSeek {
   Lines got;
   void SetReadSize(size_t n) { ReadBlockSize = n; }
   void SetLongLineCap(size_t n) { LongLineCap = n; }
+  void SetUtf16Bytes(bool on) { SearchUtf16Bytes = on; }
+  std::vector<long long> offsets;
   bool LineFound(TSeekLine& l) override {
     got.push_back({l.Matches, l.LineNo, l.Text ? std::string(l.Text) : "", l.Encoding});
+    offsets.push_back(l.Offset);
     return RecordingSeek::LineFound(l);
   }
 };
@@ -141,6 +145,58 @@ TEST(Encodings, Utf16ReadInPiecesOfAnySize) {
     for (size_t size : {1u, 2u, 3u, 5u, 7u, 64u}) {
       SCOPED_TRACE(size);
       EXPECT_EQ(whole, SeekEnc(bytes, kOmega, soNoTextCheck, size));
+    }
+  }
+}
+
+// A plain search of a UTF-16 file looks for the text's UTF-16 form in the file's bytes and
+// converts only the lines that hold it: the same lines, matches and offsets as the search of
+// the whole conversion, in both byte orders and with reads of any size.
+TEST(Encodings, Utf16SearchedInItsOwnBytes) {
+  const size_t units = kSeekReadSize / 2;  // a read's end falls behind this many characters
+  std::string lines;
+  while (lines.size() < units - 100) lines += std::string(99, 'x') + "\n";
+  const std::string before(units - 3 - lines.size(), 'y');  // "needle" straddles the end
+  const std::string pair = "\xF0\x9F\x98\x80";             // outside the BMP
+  const struct {
+    const char* what;
+    std::string text;  // UTF-8, made UTF-16 per byte order
+    const char* key;
+    uint32_t options;
+    Lines expect;
+    const char* tail = "";  // bytes behind the UTF-16 text
+  } cases[] = {
+      {"ignore case, ASCII and Latin-1", "x CAF\xC3\x89 caf\xC3\xA9\r\nnone\r\n\xC3\x80 Caf\xC3\xA9\n", kCafe, soIgnoreCase,
+       {{2, 1, M("x [CAF\xC3\x89] [caf\xC3\xA9]"), teUtf8}, {1, 3, M("\xC3\x80 [Caf\xC3\xA9]"), teUtf8}}},
+      {"a unit's low byte alone is no letter", "\xC5\xA1\xC5\x81 b\n", "a", soIgnoreCase, {}},
+      {"whole word", "\xC3\xA9" "foo foo_ (foo)\n", "foo", soWholeWord, {{1, 1, M("\xC3\xA9" "foo foo_ ([foo])"), teUtf8}}},
+      {"ignore case and whole word", "FOO\xC3\xA9 Foo\n", "foo", soIgnoreCase | soWholeWord, {{1, 1, M("FOO\xC3\xA9 [Foo]"), teUtf8}}},
+      {"outside the BMP", "a " + pair + " b\n" + pair + pair + "\n", pair.c_str(), 0,
+       {{1, 1, M("a [" + pair + "] b"), teUtf8}, {2, 2, M("[" + pair + "][" + pair + "]"), teUtf8}}},
+      {"a match across a read's end", lines + before + "needle z\n", "needle", 0,
+       {{1, static_cast<int>(lines.size() / 100) + 1, M(before + "[needle] z"), teUtf8}}},
+      {"odd length", "a needle\nneedle", "needle", 0,
+       {{1, 1, M("a [needle]"), teUtf8}, {1, 2, M("[needle]\xEF\xBF\xBD"), teUtf8}}, "x"},
+  };
+  for (const auto& c : cases) {
+    for (bool be : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (be ? ", big-endian" : ", little-endian"));
+      TempFile f(Utf16(c.text, be) + c.tail);
+      auto run = [&](bool direct, size_t readSize) {
+        EncSeek s(nullptr, nullptr, c.options | soNoTextCheck);
+        s.SetUtf16Bytes(direct);
+        if (readSize) s.SetReadSize(readSize);
+        EXPECT_NE(nullptr, s.SetSearchText(c.key));
+        s.SeekFile(f.path.c_str());
+        return std::make_pair(s.got, s.offsets);
+      };
+      const auto converted = run(false, 0);
+      EXPECT_EQ(c.expect, converted.first);
+      for (size_t readSize : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(64)}) {
+        if (readSize && readSize < 7 && c.text.size() > 1000) continue;  // too slow to be worth it
+        SCOPED_TRACE(readSize);
+        EXPECT_EQ(converted, run(true, readSize));
+      }
     }
   }
 }
