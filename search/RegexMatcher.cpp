@@ -19,6 +19,8 @@ constexpr regoff_t kMaxSlice = 1 << 28;
 constexpr regoff_t kNoMatch = -1, kSearchFailed = -2, kSearchStopped = -3;
 // A must of one byte is found faster by the DFA itself where the DFA can scan a block.
 constexpr size_t kMinBlockMust = 2;
+// The first stretch of a block an anchored pattern's candidate search looks at (see Candidate).
+constexpr size_t kFirstWindow = 4096;
 
 // Where the DFA's error handler returns to while a pattern is being built (the build runs on
 // one thread at a time: the user-interface thread).
@@ -124,15 +126,27 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   // A scan over many lines finds every line a scan of each line alone would, unless an anchor
   // meets what the seeker leaves out of a line: carriage returns at its ends, the text behind
   // a NUL. The first line holding such a byte is decided on its own; the DFA scans only the
-  // lines before it (scanning on to the end each time made a CR LF file quadratic).
-  const char* cr = scan::FindByte(from, end, '\r');
-  const char* odd = scan::FindByte(from, cr, '\0');
-  if (odd == end) return dfaexec(d, from, end, false, nullptr, &backref);
-  char* lineStart = const_cast<char*>(odd);
-  while (lineStart > from && lineStart[-1] != '\n') --lineStart;
-  if (lineStart > from)
-    if (char* hit = dfaexec(d, from, lineStart, false, nullptr, &backref)) return hit;
-  return odd;
+  // lines before it (scanning on to the end each time made a CR LF file quadratic). The block
+  // is looked at in windows of whole lines that double in size from kFirstWindow, so that a
+  // call costs in the bytes it passes over: looking for the next CR or NUL in all the rest of
+  // the block made a block of many matching lines quadratic.
+  char* p = from;
+  for (size_t window = kFirstWindow; p < end; window *= 2) {
+    char* w = static_cast<size_t>(end - p) > window ? const_cast<char*>(scan::FindByte(p + window, end, '\n')) : end;
+    if (w < end) ++w;  // behind the line feed: the next window starts a line
+    const char* cr = scan::FindByte(p, w, '\r');
+    const char* odd = scan::FindByte(p, cr, '\0');
+    if (odd < w) {
+      char* lineStart = const_cast<char*>(odd);
+      while (lineStart > p && lineStart[-1] != '\n') --lineStart;
+      if (lineStart > p)
+        if (char* hit = dfaexec(d, p, lineStart, false, nullptr, &backref)) return hit;
+      return odd;
+    }
+    if (char* hit = dfaexec(d, p, w, false, nullptr, &backref)) return hit;
+    p = w;
+  }
+  return nullptr;
 }
 
 TMatchResult TRegexMatcher::Selects(char* text, int len) {

@@ -105,6 +105,21 @@ TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtTheRealReadSize) {
   }
 }
 
+// An anchored pattern's candidate search looks at a block in growing windows of whole lines:
+// many short lines, some ending in CR LF or holding a NUL, put matches, carriage returns and
+// NULs on every side of the windows' ends.
+TEST(SeekPaths, BlockSearchAgreesWithTheWalkAcrossItsWindows) {
+  const std::string kinds[] = {"ab x\n", "x ab\r\n", "zzzz\n", std::string("ab\0x ab\n", 8), "\rab\n", "y\n", "abc x\n"};
+  std::string bytes;
+  for (unsigned k = 0, seed = 7; bytes.size() < 20000; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    bytes += kinds[(seed >> 16) % (k % 97 < 90 ? 3 : 7)];  // stretches without CR or NUL, then mixed
+  }
+  TempFile f(bytes);
+  for (const char* pattern : kPatterns)
+    EXPECT_EQ(SeekLines(f.path, pattern, 0, kSeekReadSize, 0, false), SeekLines(f.path, pattern, 0, kSeekReadSize)) << pattern;
+}
+
 // Long searches go in slices of start positions; any slicing finds what one call over each
 // whole line finds. Long lines among short ones leave the block search for a search of their own.
 TEST(SeekPaths, SlicedSearchesFindWhatWholeOnesDo) {
