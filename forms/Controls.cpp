@@ -297,9 +297,12 @@ LRESULT CALLBACK TControl::SubclassProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) 
       if (lp && (self->Kind() == ckComboBox || self->Kind() == ckComboList))
         return ItemTextAnsi(previous, w, CB_GETLBTEXTLEN, msg, wp, reinterpret_cast<char*>(lp));
       break;
-    case WM_PAINT: {
+    case WM_PAINT:
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+      // A static control paints itself at once for a new text or state, without WM_PAINT.
       const LRESULT result = CallWindowProcA(previous, w, msg, wp, lp);
-      self->Painted(w);
+      if (msg == WM_PAINT || IsWindowVisible(w)) self->Painted(w);
       return result;
     }
     case WM_NCDESTROY:

@@ -175,9 +175,10 @@ TEST_F(DialogControls, FormCollapsesAndDropsItsCloseBox) {
 }  // namespace
 
 namespace {
-// The pixels of a window's client area as it paints itself now.
+// The pixels of a window's client area once it has painted what it was told (no repaint is
+// forced: a static control paints a new text at once, without WM_PAINT).
 std::vector<COLORREF> Shot(HWND w) {
-  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  UpdateWindow(w);
   RECT r;
   GetClientRect(w, &r);
   HDC dc = GetDC(w);
