@@ -122,7 +122,7 @@ class TControl {
   // The form's dpi changed: the control takes the form's new font, a control of natural size
   // is measured again, and what else it sized at the old dpi follows (before the form re-aligns).
   virtual void DpiChanged();
-  // Natural width / height (those left 0 in the spec) from the caption in the form's font.
+  // Natural width / height (those its ControlSpec leaves 0) from the caption in the form's font.
   void FitCaption(int extraW);
   HWND MakeWindow(const char* cls, DWORD style, DWORD exStyle = 0);
   void HookWindow(HWND w);
