@@ -60,6 +60,8 @@ void TRegexMatcher::Release() {
   DfaDecides_ = false;
   Must_.clear();
   MustLit_.Set(Must_.data(), 0, false);
+  LineNeedle_.clear();
+  LineLit_.Set(LineNeedle_.data(), 0, false);
   Anchors_ = 0;
   Compiled_ = false;
 }
@@ -83,6 +85,10 @@ const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold
   }
   if (Pattern_.re_nsub > 0) Anchors_ &= ~(kLiteral | kLiteralStart | kLiteralEnd);  // groups: the library fills them
   MustLit_.Set(Must_.data(), Must_.size(), fold);
+  if ((Anchors_ & kLiteral) && (Anchors_ & (kLiteralStart | kLiteralEnd))) {
+    LineNeedle_ = (Anchors_ & kLiteralStart ? "\n" : "") + Must_ + (Anchors_ & kLiteralEnd ? "\n" : "");
+    LineLit_.Set(LineNeedle_.data(), LineNeedle_.size(), fold);
+  }
   return nullptr;
 }
 
@@ -116,7 +122,8 @@ bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold, bool
 
 const char* TRegexMatcher::Candidate(char* from, char* end) {
   if (!UseCandidates || !Dfa_) return from;
-  if (Must_.size() >= kMinBlockMust) return MustLit_.Find(from, end);
+  const bool lineLiteral = !LineNeedle_.empty();
+  if (!lineLiteral && Must_.size() >= kMinBlockMust) return MustLit_.Find(from, end);
   dfa* d = DfaDecides_ ? Dfa_ : Superset_;
   if (!d) return Must_.empty() ? from : MustLit_.Find(from, end);
   bool backref = false;
@@ -125,31 +132,47 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   if (!(Anchors_ & kAnchored)) return dfaexec(d, from, end, false, nullptr, &backref);
   // A scan over many lines finds every line a scan of each line alone would, unless an anchor
   // meets what the seeker leaves out of a line: carriage returns at its ends, the text behind
-  // a NUL. The first line holding such a byte is decided on its own; the DFA scans only the
-  // lines before it (scanning on to the end each time made a CR LF file quadratic). The block
-  // is looked at in windows of whole lines that double in size from kFirstWindow, so that a
-  // call costs in the bytes it passes over: looking for the next CR or NUL in all the rest of
-  // the block made a block of many matching lines quadratic.
+  // a NUL. So the first line holding such a byte, up to the line of the block's first hit, is
+  // handed on to be decided on its own. The block is looked at in windows of whole lines that
+  // double in size from kFirstWindow, and only the bytes up to the hit's line are looked at for
+  // those bytes, so that a call costs in the bytes it passes over: looking further made a block
+  // of many matching lines (or a CR LF file) quadratic, and a dense one slow.
   char* p = from;
   for (size_t window = kFirstWindow; p < end; window *= 2) {
     char* w = static_cast<size_t>(end - p) > window ? const_cast<char*>(scan::FindByte(p + window, end, '\n')) : end;
     if (w < end) ++w;  // behind the line feed: the next window starts a line
-    const char* cr = scan::FindByte(p, w, '\r');
-    const char* odd = scan::FindByte(p, cr, '\0');
-    if (odd < w) {
-      char* lineStart = const_cast<char*>(odd);
-      while (lineStart > p && lineStart[-1] != '\n') --lineStart;
-      if (lineStart > p)
-        if (char* hit = dfaexec(d, p, lineStart, false, nullptr, &backref)) return hit;
-      return odd;
-    }
-    if (char* hit = dfaexec(d, p, w, false, nullptr, &backref)) return hit;
+    char* hit = lineLiteral ? LineLiteralHit(p, w) : dfaexec(d, p, w, false, nullptr, &backref);
+    const char* upTo = hit ? scan::FindByte(hit, w, '\n') : w;
+    const char* odd = scan::FindEitherByte(p, upTo, '\r', '\0');
+    // Lines before odd's hold no hit; a hit before odd lies in odd's line.
+    if (odd < upTo) return hit && hit < odd ? hit : odd;
+    if (hit) return hit;
     p = w;
   }
   return nullptr;
 }
 
+char* TRegexMatcher::LineLiteralHit(char* p, char* end) {
+  const size_t n = Must_.size();
+  // The block's first line has no line feed before it in the block: it is looked at alone.
+  if ((Anchors_ & kLiteralStart) && static_cast<size_t>(end - p) >= n && MustLit_.Find(p, p + n) &&
+      (!(Anchors_ & kLiteralEnd) || p + n == end || p[n] == '\n'))
+    return p;
+  // A line feed written behind the block lets the needle find a last line that has none.
+  const char saved = *end;
+  *end = '\n';
+  const char* hit = LineLit_.Find(p, end + 1);
+  *end = saved;
+  if (!hit) return nullptr;
+  return const_cast<char*>(Anchors_ & kLiteralStart ? hit + 1 : hit);
+}
+
 TMatchResult TRegexMatcher::Selects(char* text, int len) {
+  // A literal pattern is decided as Find finds it.
+  if (Anchors_ & kLiteral) {
+    TMatchSpan span;
+    return FindLiteral(text, len, 0, &span);
+  }
   char* end = text + len;
   bool backref = false;
   if (Dfa_) {

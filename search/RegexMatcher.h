@@ -76,6 +76,13 @@ class TRegexMatcher final : public TLineMatcher {
   uint8_t Anchors_ = 0;
   std::string Must_;         // bytes every match holds (as folded when fold)
   scan::Literal MustLit_;
+  // A literal pattern anchored to the line's start or end: Must_ with the line feeds around it
+  // that the anchors ask for, found over a block by the literal scan instead of the DFA.
+  std::string LineNeedle_;
+  scan::Literal LineLit_;
+  // The first line of block [p, end) a literal anchored pattern matches in (the block's end,
+  // or a line feed behind it, is writable): a byte of that line, or null.
+  char* LineLiteralHit(char* p, char* end);
 
   TRegexMatcher(const TRegexMatcher&) = delete;
   TRegexMatcher& operator=(const TRegexMatcher&) = delete;

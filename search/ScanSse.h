@@ -30,6 +30,21 @@ inline const char* FindByte(const char* p, const char* end, char c) {
   return end;
 }
 
+// First byte a or b in [p, end), or end.
+inline const char* FindEitherByte(const char* p, const char* end, char a, char b) {
+  const __m128i na = _mm_set1_epi8(a), nb = _mm_set1_epi8(b);
+  while (p < end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, na), _mm_cmpeq_epi8(v, nb))));
+    if (m) {
+      const char* hit = p + Ctz(m);
+      return hit < end ? hit : end;
+    }
+    p += 16;
+  }
+  return end;
+}
+
 // Last byte c in [begin, end), or null. Reads only inside [begin, end).
 inline const char* FindByteBack(const char* begin, const char* end, char c) {
   const __m128i needle = _mm_set1_epi8(c);
