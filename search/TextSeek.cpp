@@ -394,7 +394,7 @@ bool TGrepTextSeek::EnsureBlock(size_t size) {
 
 bool TGrepTextSeek::ReportLine(int lineNo, int count, char* text, int length,
                                const TMatchSpan* spans) {
-  TSeekLine line{count, lineNo, text, nullptr, length, LineOffset_, spans};
+  TSeekLine line{count, lineNo, text, nullptr, length, OffsetKnown_ ? LineOffset_ : -1, spans};
   line.Encoding = LineEncoding();
   if (Pending_ && !Watching_ && text) line.Encoding = GuessedEncoding(text, length);
   if (!LineFound(line)) return false;
@@ -905,12 +905,14 @@ size_t TGrepTextSeek::Direct16Hit(size_t from, size_t to) const {
   return to;
 }
 
-// Passes over whole lines without a hit: their line feeds and their UTF-8 length are counted.
+// Passes over whole lines without a hit: only their line feeds are counted. Their length in
+// UTF-8 is not (it cost a third of the search), so the lines reported from here on have no
+// known offset: this path only serves searches, never the replace engine.
 void TGrepTextSeek::SkipDirect16(ScanState& st, size_t from, size_t to) {
   if (to <= from) return;
-  const scan::Utf16Tally t = scan::TallyUtf16(Raw_ + from, to - from, FileEnc_ == teUtf16BE);
-  st.lineNo += static_cast<int>(t.lineFeeds);
-  BlockOffset_ += t.utf8Bytes;
+  st.lineNo += static_cast<int>(scan::CountUnit(Raw_ + from, to - from, '\n', FileEnc_ == teUtf16BE));
+  BlockOffset_ += static_cast<long long>(to - from);  // still past the file's start
+  OffsetKnown_ = false;
 }
 
 // Converts the lines Raw_[from, to) into the block, alone, and searches them as a region.
@@ -959,6 +961,7 @@ TGrepTextSeek::Step TGrepTextSeek::StartEncoding(ScanState& st) {
   Decoder_ = TUtf16Decoder{};
   BomEnd_ = 0;
   Direct16_ = RawEof_ = MidLine16_ = false;
+  OffsetKnown_ = true;
   RawLen_ = 0;
   if (DetectEncoding) {
     while (st.dataLen < 3 && !st.eof)  // a byte-order mark is read whole

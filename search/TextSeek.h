@@ -295,6 +295,7 @@ class TGrepTextSeek {
   size_t BlockCap_ = 0;
   long long BlockOffset_ = 0;  // file offset of Block_[0]
   long long LineOffset_ = -1;  // file offset of the line being reported
+  bool OffsetKnown_ = true;    // BlockOffset_ is exact (see SkipDirect16)
   bool PatternFold_ = false;
   TLiteralMatcher Literal_;  // the plain text
   bool Listed_ = false;     // the line at hand is selected, with or without matches to mark

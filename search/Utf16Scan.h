@@ -1,6 +1,6 @@
-// Vector loops over the bytes of a UTF-16 file as they are read: its line feeds, and how long
-// its text is in UTF-8 (TUtf16Decoder's output), so that a search can pass over the lines
-// without a hit without converting them. Units lie at even offsets from p.
+// Vector loops over the bytes of a UTF-16 file as they are read: its line feeds, so that a
+// search can pass over the lines without a hit without converting them. Units lie at even
+// offsets from p.
 //
 // FindUnit may read up to kScanPad bytes past the end: buffers handed in must be padded.
 #pragma once
@@ -53,62 +53,22 @@ inline size_t FindUnitBack(const unsigned char* p, size_t n, unsigned unit, bool
   return units * 2;
 }
 
-inline bool IsHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-// Line feeds in p[0, n) and the length of its UTF-8 form: 1, 2 or 3 bytes a unit, 4 for a
-// surrogate pair, 3 (U+FFFD) for an unpaired surrogate or (final) an odd last byte. The bytes
-// begin and end on whole characters (a line's start and a line feed, or the file's ends).
-struct Utf16Tally {
-  long long lineFeeds = 0;
-  long long utf8Bytes = 0;
-};
-
-inline Utf16Tally TallyUtf16(const unsigned char* p, size_t n, bool be) {
-  Utf16Tally t;
+// Number of units equal to unit in p[0, n & ~1).
+inline size_t CountUnit(const unsigned char* p, size_t n, unsigned unit, bool be) {
   const size_t units = n / 2;
-  const __m128i lf = _mm_set1_epi16(UnitLane('\n', be));
-  const __m128i over7F = _mm_set1_epi16(UnitLane(0xFF80, be));
-  const __m128i over7FF = _mm_set1_epi16(UnitLane(0xF800, be));
-  const __m128i surrogate = _mm_set1_epi16(UnitLane(0xD800, be));
-  const __m128i zero = _mm_setzero_si128();
-  bool surrogates = false;
-  size_t i = 0;
+  const __m128i needle = _mm_set1_epi16(UnitLane(unit, be));
+  size_t total = 0, i = 0;
   while (units - i >= 8) {
-    // Per lane: line feeds and (3 - bytes) counted down in 16 bits for up to 4,096 rounds.
-    __m128i feeds = zero, narrow = zero;
-    __m128i any = zero;
-    for (int r = 0; r < 4096 && units - i >= 8; ++r, i += 8) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-      feeds = _mm_sub_epi16(feeds, _mm_cmpeq_epi16(v, lf));
-      narrow = _mm_sub_epi16(narrow, _mm_cmpeq_epi16(_mm_and_si128(v, over7F), zero));
-      narrow = _mm_sub_epi16(narrow, _mm_cmpeq_epi16(_mm_and_si128(v, over7FF), zero));
-      any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_and_si128(v, over7FF), surrogate));
-    }
-    alignas(16) uint16_t f[8], w[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(f), feeds);
-    _mm_store_si128(reinterpret_cast<__m128i*>(w), narrow);
-    for (int k = 0; k < 8; ++k) {
-      t.lineFeeds += f[k];
-      t.utf8Bytes -= w[k];
-    }
-    surrogates = surrogates || _mm_movemask_epi8(any) != 0;
+    // Counted per lane in 16 bits for up to 65,535 rounds, then the lanes added up.
+    __m128i acc = _mm_setzero_si128();
+    for (int r = 0; r < 65535 && units - i >= 8; ++r, i += 8)
+      acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i)), needle));
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+    for (uint16_t c : lanes) total += c;
   }
-  t.utf8Bytes += 3LL * static_cast<long long>(i);
-  for (; i < units; ++i) {
-    const unsigned u = UnitAt(p + 2 * i, be);
-    t.lineFeeds += u == '\n';
-    t.utf8Bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-    surrogates = surrogates || (u & 0xF800) == 0xD800;
-  }
-  if (n & 1) t.utf8Bytes += 3;
-  // Each pair was counted as two units of three bytes, four in UTF-8.
-  for (size_t k = 0; surrogates && k + 1 < units; ++k)
-    if (IsHighSurrogate(UnitAt(p + 2 * k, be)) && IsLowSurrogate(UnitAt(p + 2 * k + 2, be))) {
-      t.utf8Bytes -= 2;
-      ++k;
-    }
-  return t;
+  for (; i < units; ++i) total += UnitAt(p + 2 * i, be) == unit;
+  return total;
 }
 
 }  // namespace scan

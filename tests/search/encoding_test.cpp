@@ -150,8 +150,9 @@ TEST(Encodings, Utf16ReadInPiecesOfAnySize) {
 }
 
 // A plain search of a UTF-16 file looks for the text's UTF-16 form in the file's bytes and
-// converts only the lines that hold it: the same lines, matches and offsets as the search of
-// the whole conversion, in both byte orders and with reads of any size.
+// converts only the lines that hold it: the same lines and matches as the search of the whole
+// conversion, in both byte orders and with reads of any size. Lines behind lines passed over
+// have no known offset (only the replace engine needs one, and it converts every line).
 TEST(Encodings, Utf16SearchedInItsOwnBytes) {
   const size_t units = kSeekReadSize / 2;  // a read's end falls behind this many characters
   std::string lines;
@@ -195,7 +196,11 @@ TEST(Encodings, Utf16SearchedInItsOwnBytes) {
       for (size_t readSize : {size_t(0), size_t(1), size_t(3), size_t(7), size_t(64)}) {
         if (readSize && readSize < 7 && c.text.size() > 1000) continue;  // too slow to be worth it
         SCOPED_TRACE(readSize);
-        EXPECT_EQ(converted, run(true, readSize));
+        const auto direct = run(true, readSize);
+        EXPECT_EQ(converted.first, direct.first);
+        ASSERT_EQ(converted.second.size(), direct.second.size());
+        for (size_t i = 0; i < direct.second.size(); ++i)
+          if (direct.second[i] != -1) EXPECT_EQ(converted.second[i], direct.second[i]) << "line " << i;
       }
     }
   }
