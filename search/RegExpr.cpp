@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -207,6 +208,67 @@ std::string WithoutWordAssertions(const std::string& pattern) {
     }
   }
   return out;
+}
+
+std::string WithGroupsForBackReferences(const std::string& pattern) {
+  constexpr size_t kMaxSize = 4096;
+  // Each group's inside, [open, close) in the pattern, by its number.
+  struct Span {
+    size_t open = 0, close = 0;
+    bool closed = false;
+  };
+  std::vector<Span> groups(1);
+  std::vector<size_t> open;
+  bool refs = false;
+  for (size_t i = 0; i < pattern.size();) {
+    if (pattern[i] == '[') {
+      i = SkipBracket(pattern.data(), pattern.size(), i);
+    } else if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      const char c = pattern[i + 1];
+      if (c == '(') {
+        open.push_back(groups.size());
+        groups.push_back({i + 2, 0, false});
+      } else if (c == ')' && !open.empty()) {
+        groups[open.back()].close = i;
+        groups[open.back()].closed = true;
+        open.pop_back();
+      } else if (c >= '1' && c <= '9') {
+        refs = true;
+      }
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  if (!refs) return pattern;
+  // Copies [from, to) with its back-references replaced; false when one cannot be.
+  std::function<bool(size_t, size_t, std::string&)> copy = [&](size_t from, size_t to, std::string& out) {
+    for (size_t i = from; i < to;) {
+      if (out.size() > kMaxSize) return false;
+      if (pattern[i] == '[') {
+        const size_t end = SkipBracket(pattern.data(), pattern.size(), i);
+        out.append(pattern, i, end - i);
+        i = end;
+      } else if (pattern[i] == '\\' && i + 1 < to) {
+        const char c = pattern[i + 1];
+        if (c >= '1' && c <= '9') {
+          const size_t n = static_cast<size_t>(c - '0');
+          if (n >= groups.size() || !groups[n].closed || groups[n].close > i) return false;
+          out += "\\(";
+          if (!copy(groups[n].open, groups[n].close, out)) return false;
+          out += "\\)";
+        } else {
+          out.append(pattern, i, 2);
+        }
+        i += 2;
+      } else {
+        out += pattern[i++];
+      }
+    }
+    return true;
+  };
+  std::string out;
+  return copy(0, pattern.size(), out) ? out : pattern;
 }
 
 namespace {

@@ -34,6 +34,13 @@ bool RegExprRepeatsWordAssertion(const char* pattern, size_t length);
 // it matches wherever the pattern does, and perhaps more.
 std::string WithoutWordAssertions(const std::string& pattern);
 
+// The pattern with each back-reference \N outside bracket expressions replaced by a group
+// holding a copy of group N (its own back-references replaced in turn): it matches wherever the
+// pattern does, and perhaps more, and a DFA can decide it. The pattern itself when it holds no
+// back-reference, or when one refers to a group not closed before it or the copies would grow
+// past a few kilobytes.
+std::string WithGroupsForBackReferences(const std::string& pattern);
+
 // The pattern for UTF-8 text, read as characters: '.', bracket expressions that are negated or
 // hold non-ASCII characters, \W, \S and a non-ASCII character under an operator become byte
 // sequences that match one whole UTF-8 character, so no match begins or ends inside one.

@@ -77,8 +77,13 @@ const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold
   if (!compiled.empty() && compiled[0] == '^' && compiled.find("\\|") == std::string::npos) Anchors_ |= kAtStart;
   // Where the DFA would misbuild the pattern it gets it without its word assertions: a looser
   // DFA that only lets lines through to the library, as for back-references.
-  const bool loose = RegExprRepeatsWordAssertion(compiled.data(), compiled.size());
-  const std::string dfaPattern = loose ? WithoutWordAssertions(compiled) : compiled;
+  const bool noAssertions = RegExprRepeatsWordAssertion(compiled.data(), compiled.size());
+  std::string dfaPattern = noAssertions ? WithoutWordAssertions(compiled) : compiled;
+  // Back-references: the DFA's own looser form lets through every line where the text before
+  // the reference matches; copies of the groups let through far fewer.
+  std::string refsCopied = WithGroupsForBackReferences(dfaPattern);
+  const bool loose = noAssertions || refsCopied != dfaPattern;
+  dfaPattern.swap(refsCopied);
   if (!BuildDfa(dfaPattern.data(), dfaPattern.size(), fold, loose)) {
     Must_.clear();
     Anchors_ &= kAnchored | kAtStart;

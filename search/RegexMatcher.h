@@ -5,10 +5,12 @@
 // times whatever the pattern. Over a block of many lines, the bytes every match holds (when
 // the DFA knows some) or the DFA itself find the candidate lines; each is then decided on its
 // own. A pattern the DFA cannot decide alone (back-references) is decided by the library on
-// the lines a looser DFA lets through, as grep does; so is one the DFA would misbuild (a word
-// assertion under a repeated group), through a DFA of the pattern without its assertions. The GNU regex library runs only on
-// selected lines, to find the matches; where it finds none on a selected line, the line is
-// still selected (the two disagree in rare corners of repeated groups; the DFA decides).
+// the lines a looser DFA lets through, as grep does: the DFA of the pattern with each
+// back-reference replaced by a copy of its group. So is one the DFA would misbuild (a word
+// assertion under a repeated group), through a DFA of the pattern without its assertions. The
+// GNU regex library runs only on selected lines, to find the matches; where it finds none on a
+// selected line, the line is still selected (the two disagree in rare corners of repeated
+// groups; the DFA decides).
 //
 // A library call on a long line may take long: its start positions are tried in slices, and
 // Pump runs between slices once kPumpInterval has passed; Pump returning false stops the search.

@@ -293,4 +293,40 @@ TEST(RegExpr, RepeatedWordAssertionsSearchWithoutCrashing) {
   for (const auto& c : cases) EXPECT_EQ(c.expect, SeekRe(c.bytes, c.pattern, c.options)) << c.pattern;
 }
 
+// A back-reference's line is let through by a DFA of the pattern with a copy of the group in
+// its place (the copy's own references copied in turn); where no copy can be made, the pattern
+// is left as it is and the DFA's own looser form lets lines through.
+TEST(RegExpr, BackReferencesBecomeCopiesOfTheirGroups) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\\([a-z][a-z]\\)\\1\\1", "\\([a-z][a-z]\\)\\([a-z][a-z]\\)\\([a-z][a-z]\\)"},
+      {"\\(a\\)\\(b\\1\\)\\2", "\\(a\\)\\(b\\(a\\)\\)\\(b\\(a\\)\\)"},  // a copy's reference, copied
+      {"\\(ab\\)\\1*", "\\(ab\\)\\(ab\\)*"},                                      // the copy is one operand
+      {"\\(x\\)\\|\\1y", "\\(x\\)\\|\\(x\\)y"},
+      {"[\\1]\\(a\\)\\\\1", "[\\1]\\(a\\)\\\\1"},                            // in a bracket, after \\\\: no reference
+      {"\\(a\\1\\)", "\\(a\\1\\)"},                                                // the group is still open
+      {"\\(a\\)\\2", "\\(a\\)\\2"},                                                // no such group
+      {"\\(\\(\\(\\(a\\)\\1\\)\\2\\)\\3\\)\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4\\4",
+       nullptr},  // copies past the limit: left as it is
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.second ? c.second : c.first, WithGroupsForBackReferences(c.first)) << c.first;
+}
+
+// Lines with back-references are decided by the library behind the copies' DFA: the same lines
+// and marks as ever, with ignore case and in lines where the group's text recurs only in part.
+TEST(RegExpr, BackReferencesFindWhatTheLibraryFinds) {
+  const std::vector<ReCase> cases = {
+      {"\\([a-z][a-z]\\)\\1\\1", "ababab\nababa\nx ccccccy\nabcabc\n", 0,
+       {{1, 1, M("[ababab]"), false}, {1, 3, M("x [cccccc]y"), false}}},
+      {"\\(ab\\)\\1*x", "abababx\nabx\naabx ab\nbx\n", 0,
+       {{1, 1, M("[abababx]"), false}, {1, 2, M("[abx]"), false}, {1, 3, M("a[abx] ab"), false}}},
+      {"\\(a\\)\\(b\\1\\)\\2", "ababa\nabab\nxababay\n", 0,
+       {{1, 1, M("[ababa]"), false}, {1, 3, M("x[ababa]y"), false}}},
+      {"\\(a*\\)b\\1", "aabaa\nab\nb\nc\n", 0,
+       {{1, 1, M("[aabaa]"), false}, {1, 2, M("a[b]"), false}, {1, 3, M("[b]"), false}}},
+      {"\\(Ab\\)\\1", "abAB\naBab\nabba\n", soIgnoreCase, {{1, 1, M("[abAB]"), false}, {1, 2, M("[aBab]"), false}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expect, SeekRe(c.bytes, c.pattern, c.options)) << c.pattern;
+}
+
 }  // namespace

@@ -52,7 +52,7 @@ std::string SeekLines(const std::string& path, const char* pattern, uint32_t opt
 const char* const kPatterns[] = {
     "\\B", "\\b", "\\<", "\\>", "^", "$", "\\`", "\\'", "x*", "\\(ab\\)*", "^a*", "b*$", " *",
     "\\Bx", "x\\B", "\\<x", "x\\>", "^x", "x$", "^$", "abc", "a.c", "[0-9]+", "\\w+", "\\W", "[^a]",
-    "x\\|^a", "\\(a\\|b\\)\\1",
+    "x\\|^a", "\\(a\\|b\\)\\1", "\\(a\\)b*\\1$", "^\\(x\\)\\1*", "\\([a-c]\\)\\1 x",
     // with bytes every match holds, anchored, or only bytes
     "ab", "b x", "^ab", "x$", "^x$", "c x$", "ab*c", "a+b", "x\\>", "[a-c]+x", "b.x\\>", "^[0-9a]",
     "^\\(a\\|x\\)", "^ *x", "a\\{", "\\.", "12\\b", "[[:alpha:]]x", "^abc x$",
