@@ -139,13 +139,14 @@ TEST_F(E2eTest, TheListStaysDrawnWhileARunGoesOn) {
   std::string some;
   for (int i = 0; i < 40; ++i) some += "the kekey, line " + std::to_string(i) + "\r\n";
   tree_->Write("a.txt", some);
-  // Lines the library has to decide one by one (a back-reference), none of them a match: a long
-  // stretch of the run that adds no line.
+  // Lines the library has to decide one by one (a back-reference whose group's copy the line
+  // holds, but not the group's text twice, with many places to try it), none of them a match:
+  // a long stretch of the run that adds no line.
   std::string none;
-  while (none.size() < (8u << 20)) none += "keke, yet never the whole of it, again and again\r\n";
-  for (int f = 0; f < 4; ++f) tree_->Write("z" + std::to_string(f) + ".txt", none);
+  while (none.size() < (8u << 20)) none += "kakbkckdkekfkgkhkikjkmknkokpkqkrksktkukvkwkxkzkay never the whole\r\n";
+  for (int f = 0; f < 8; ++f) tree_->Write("z" + std::to_string(f) + ".txt", none);
   Start();
-  Request("\\(ke\\)\\1y", "*.txt", tree_->Path());
+  Request("\\(k.\\)\\1y", "*.txt", tree_->Path());
   app_.SetChecked(idcRegExpr, true);
   app_.PressKey(idcSearchString, VK_RETURN);
   HWND list = app_.Item(idcLineList);
