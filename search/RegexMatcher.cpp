@@ -19,8 +19,9 @@ constexpr regoff_t kMaxSlice = 1 << 28;
 constexpr regoff_t kNoMatch = -1, kSearchFailed = -2, kSearchStopped = -3;
 // A must of one byte is found faster by the DFA itself where the DFA can scan a block.
 constexpr size_t kMinBlockMust = 2;
-// The first stretch of a block an anchored pattern's candidate search looks at (see Candidate).
-constexpr size_t kFirstWindow = 4096;
+// The first stretch of a block an anchored pattern's candidate search looks at (see Candidate):
+// about a line or two, where matching lines lie close together.
+constexpr size_t kFirstWindow = 256;
 
 // Where the DFA's error handler returns to while a pattern is being built (the build runs on
 // one thread at a time: the user-interface thread).
@@ -137,11 +138,11 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   if (!(Anchors_ & kAnchored)) return dfaexec(d, from, end, false, nullptr, &backref);
   // A scan over many lines finds every line a scan of each line alone would, unless an anchor
   // meets what the seeker leaves out of a line: carriage returns at its ends, the text behind
-  // a NUL. So the first line holding such a byte, up to the line of the block's first hit, is
-  // handed on to be decided on its own. The block is looked at in windows of whole lines that
-  // double in size from kFirstWindow, and only the bytes up to the hit's line are looked at for
-  // those bytes, so that a call costs in the bytes it passes over: looking further made a block
-  // of many matching lines (or a CR LF file) quadratic, and a dense one slow.
+  // a NUL. So the first line holding such a byte is handed on to be decided on its own, unless
+  // a hit lies before it. The block is looked at in windows of whole lines that double in size
+  // from kFirstWindow, and such bytes are looked for only up to the end of the first hit's
+  // line, so that a call costs in the bytes it passes over: a block of many matching lines, or
+  // a CR LF file, was otherwise quadratic or slow.
   char* p = from;
   for (size_t window = kFirstWindow; p < end; window *= 2) {
     char* w = static_cast<size_t>(end - p) > window ? const_cast<char*>(scan::FindByte(p + window, end, '\n')) : end;
