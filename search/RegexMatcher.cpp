@@ -127,6 +127,7 @@ bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold, bool
 }
 
 const char* TRegexMatcher::Candidate(char* from, char* end) {
+  LastHitDecides_ = false;
   if (!UseCandidates || !Dfa_) return from;
   const bool lineLiteral = !LineNeedle_.empty();
   if (!lineLiteral && Must_.size() >= kMinBlockMust) return MustLit_.Find(from, end);
@@ -135,7 +136,11 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   bool backref = false;
   // The DFA stops right behind the first match: in the line of the match (at its line feed
   // when the match ends the line), or at the start of a line an empty match begins.
-  if (!(Anchors_ & kAnchored)) return dfaexec(d, from, end, false, nullptr, &backref);
+  if (!(Anchors_ & kAnchored)) {
+    char* hit = dfaexec(d, from, end, false, nullptr, &backref);
+    LastHitDecides_ = hit && DfaDecides_ && !backref;
+    return hit;
+  }
   // A scan over many lines finds every line a scan of each line alone would, unless an anchor
   // meets what the seeker leaves out of a line: carriage returns at its ends, the text behind
   // a NUL. So the first line holding such a byte is handed on to be decided on its own, unless
@@ -152,7 +157,10 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
     const char* odd = scan::FindEitherByte(p, upTo, '\r', '\0');
     // Lines before odd's hold no hit; a hit before odd lies in odd's line.
     if (odd < upTo) return hit && hit < odd ? hit : odd;
-    if (hit) return hit;
+    if (hit) {
+      LastHitDecides_ = !lineLiteral && DfaDecides_ && !backref;
+      return hit;
+    }
     p = w;
   }
   return nullptr;

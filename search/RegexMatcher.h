@@ -37,6 +37,10 @@ class TRegexMatcher final : public TLineMatcher {
   bool Compiled() const { return Compiled_; }
 
   const char* Candidate(char* from, char* end) override;
+  // The last Candidate was a hit of the DFA that decides alone: the line it lies in matches
+  // when the seeker takes that line as the block held it (no carriage return, NUL or byte-order
+  // mark left out of it), and need not be selected again.
+  bool CandidateDecides() const { return LastHitDecides_; }
   TMatchResult Selects(char* text, int len) override;
   TMatchResult Find(char* text, int len, int start, int markedEnd, TMatchSpan* span) override;
   // The registers of the match that starts exactly at start in text[0, size) (the groups a
@@ -71,6 +75,7 @@ class TRegexMatcher final : public TLineMatcher {
   dfa* Dfa_ = nullptr;       // null when the DFA could not be built: the library decides
   dfa* Superset_ = nullptr;  // a looser DFA (Dfa_ or owned by it) for patterns it cannot decide
   bool DfaDecides_ = false;  // Dfa_ decides every line alone
+  bool LastHitDecides_ = false;  // see CandidateDecides
   // kAnchored: the pattern holds an anchor (a block scan may differ from lines); kAtStart: every
   // match begins at the line's start; kLiteral: the pattern is Must_ alone, at the line's start
   // (kLiteralStart) or end (kLiteralEnd) when they say so: found without the library.

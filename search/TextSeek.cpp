@@ -428,10 +428,10 @@ bool TGrepTextSeek::Separated(const char* text, int len, int b, int e, int prevE
   return !(before || after);
 }
 
-TGrepTextSeek::Step TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly) {
+TGrepTextSeek::Step TGrepTextSeek::LineMatches(char* text, int len, bool regex, bool firstOnly, bool decided) {
   SpanCount_ = 0;
   if (NoForm_) return kGoOn;
-  return regex ? RegexLineMatches(text, len, firstOnly) : PlainLineMatches(text, len, firstOnly);
+  return regex ? RegexLineMatches(text, len, firstOnly, decided) : PlainLineMatches(text, len, firstOnly);
 }
 
 TGrepTextSeek::Step TGrepTextSeek::PlainLineMatches(const char* text, int len, bool firstOnly) {
@@ -463,8 +463,9 @@ TGrepTextSeek::Step TGrepTextSeek::PlainMatchesFrom(const char* text, int from, 
   return kGoOn;
 }
 
-TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool firstOnly) {
-  TMatchResult selected = Regex.Selects(text, len);
+// decided: the line is known to be selected (see TRegexMatcher::CandidateDecides).
+TGrepTextSeek::Step TGrepTextSeek::RegexLineMatches(char* text, int len, bool firstOnly, bool decided) {
+  TMatchResult selected = decided ? TMatchResult::kFound : Regex.Selects(text, len);
   if (selected == TMatchResult::kNone) return kGoOn;
   if (selected != TMatchResult::kFound) return selected == TMatchResult::kStopped ? kStop : kFail;
   Listed_ = true;
@@ -1076,7 +1077,11 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
     // A hit behind the region's last line feed (an empty match at its end) lies in no line
     // of this region: the line there is still being read, or the file ended.
     if (s < e || le < regionEnd) {
-      Step found = HandleLine(st.lineNo + 1, base + s, e - s, regex, firstOnly, false);
+      // A line the block's DFA hit decides, when the line is what the DFA read (the seeker
+      // leaves carriage returns and the text behind a NUL out of a line).
+      const bool decided = regex && Regex.CandidateDecides() &&
+                           scan::FindEitherByte(base + ls, base + le, '\r', '\0') == base + le;
+      Step found = HandleLine(st.lineNo + 1, base + s, e - s, regex, firstOnly, false, decided);
       if (found != kGoOn) return found;
     }
     p = le + 1;
@@ -1116,14 +1121,14 @@ TGrepTextSeek::Step TGrepTextSeek::WalkRegion(ScanState& st, bool regex, bool fi
 
 // Finds the matches of one line (NUL ends its text for matching) and reports it.
 TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, size_t whole, bool regex, bool firstOnly,
-                                              bool allLines) {
+                                              bool allLines, bool decided) {
   if (static_cast<long long>(whole) > LineLimit) return LineTooLong(lineNo, static_cast<long long>(whole));
   const int full = static_cast<int>(whole);
   int len = static_cast<int>(scan::FindByte(text, text + full, '\0') - text);
   // A UTF-8 file's byte-order mark stays in its first line but is no text to match.
   const int skip = BomEnd_ > 0 && BlockOffset_ + (text - Block_) == 0 && len >= BomEnd_ ? BomEnd_ : 0;
   Listed_ = false;
-  Step found = LineMatches(text + skip, len - skip, regex, firstOnly);
+  Step found = LineMatches(text + skip, len - skip, regex, firstOnly, decided && skip == 0);
   if (found != kGoOn) return found;
   if (SpanCount_ > 0 && static_cast<long long>(len) + 2LL * SpanCount_ > LineLimit)
     return LineTooLong(lineNo, static_cast<long long>(len) + 2LL * SpanCount_);

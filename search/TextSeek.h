@@ -244,14 +244,15 @@ class TGrepTextSeek {
   Step SearchRegion(ScanState& st, bool regex, bool firstOnly);
   Step WalkRegion(ScanState& st, bool regex, bool firstOnly, bool allLines);
   const char* FindCandidate(char* from, char* end, bool regex);
-  Step HandleLine(int lineNo, char* text, size_t whole, bool regex, bool firstOnly, bool allLines);
+  Step HandleLine(int lineNo, char* text, size_t whole, bool regex, bool firstOnly, bool allLines,
+                  bool decided = false);
   Step LineTooLong(int lineNo, long long bytes);
   // Finds the accepted matches of one line into Spans_ (text[len] is readable).
-  Step LineMatches(char* text, int len, bool regex, bool firstOnly);
+  Step LineMatches(char* text, int len, bool regex, bool firstOnly, bool decided = false);
   Step PlainLineMatches(const char* text, int len, bool firstOnly);
   Step PlainMatchesFrom(const char* text, int from, int findEnd, int len, int* prevEnd, bool firstOnly,
                         int* next);
-  Step RegexLineMatches(char* text, int len, bool firstOnly);
+  Step RegexLineMatches(char* text, int len, bool firstOnly, bool decided);
   int NextCharacterAt(const char* text, int len, int b) const;
   std::vector<int> GroupNumbers_;  // each written group's number in the compiled pattern (empty: the same)
   bool AddSpan(int b, int e);

@@ -25,8 +25,10 @@ class BlockSeek : public RecordingSeek {
 // left out when the line is long enough to be shown in excerpts.
 // slice: start positions per library call (0 the seeker's own choice, -1 the whole range);
 // candidates: candidate lines found over a block first (off: every line is decided on its own).
+// unmarked: lines listed without a match to mark are kept too (a walk with soAllLines lists
+// every line).
 std::string SeekLines(const std::string& path, const char* pattern, uint32_t options, size_t readSize,
-                      regoff_t slice = 0, bool candidates = true) {
+                      regoff_t slice = 0, bool candidates = true, bool unmarked = false) {
   BlockSeek s(nullptr, nullptr, options | soRegExpr | soNoTextCheck);
   EXPECT_NE(nullptr, s.SetSearchText(pattern)) << pattern;
   s.SetReadSize(readSize);
@@ -35,7 +37,7 @@ std::string SeekLines(const std::string& path, const char* pattern, uint32_t opt
   s.SeekFile(path.c_str());
   std::map<int, std::pair<int, std::string>> byLine;
   for (const Found& f : s.lines) {
-    if (f.matches == 0) continue;
+    if (f.matches == 0 && !(unmarked && f.lineNo > 0)) continue;
     byLine[f.lineNo].first += f.matches;
     byLine[f.lineNo].second += f.text;
   }
@@ -118,6 +120,28 @@ TEST(SeekPaths, BlockSearchAgreesWithTheWalkAcrossItsWindows) {
   TempFile f(bytes);
   for (const char* pattern : kPatterns)
     EXPECT_EQ(SeekLines(f.path, pattern, 0, kSeekReadSize, 0, false), SeekLines(f.path, pattern, 0, kSeekReadSize)) << pattern;
+}
+
+// A line whose block hit the DFA decides is listed without being selected again only when the
+// line is the bytes the DFA read: not when the seeker leaves a carriage return, the text behind
+// a NUL or a byte-order mark out of it (the library would then mark nothing in a line that does
+// not match).
+TEST(SeekPaths, LinesABlockHitDecidesAreTheLinesAsRead) {
+  const char* const patterns[] = {"[^a-z ]", "\\W", "b[^x]", "b.", "[^a]\\>", "\\(a\\|\\W\\)b"};
+  const char kNuls[] = "a b\nab\0x\nb\0c\n";
+  const std::string files[] = {
+      "ab\r\nzz\r\nab \r\n",
+      std::string(kNuls, sizeof kNuls - 1),
+      "\xEF\xBB\xBF" "b\nzz\n",
+      "\r\rb\nzz\r\n\rab\n",
+  };
+  for (const std::string& bytes : files) {
+    TempFile f(bytes);
+    for (const char* pattern : patterns)
+      EXPECT_EQ(SeekLines(f.path, pattern, 0, kSeekReadSize, 0, false, true),
+                SeekLines(f.path, pattern, 0, kSeekReadSize, 0, true, true))
+          << "pattern " << pattern << " file " << bytes;
+  }
 }
 
 // Long searches go in slices of start positions; any slicing finds what one call over each
