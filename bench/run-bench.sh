@@ -105,7 +105,17 @@ wexe=$(winpath "$exe")
 
 # vxbench prints "files=.. lines=.. matches=.. bytes=.. seconds=.. mbps=.."
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
-run_vx() { wine "$wexe" "$@" 2>/dev/null | tr -d '\r'; }
+# vxbench's output; a failed run ends the bench with its status and what it wrote to stderr.
+run_vx() {
+  local out rc
+  out=$(wine "$wexe" "$@" 2>"$base/vxbench.err") || {
+    rc=$?
+    echo "vxbench $* ended with status $rc:" >&2
+    cat "$base/vxbench.err" >&2
+    return "$rc"
+  }
+  printf '%s\n' "${out//$'\r'/}"
+}
 # grep or rg: echo "<seconds> <count>" (the counts of every file added up; no match: 0)
 run_tool() {
   local t0 t1 n
