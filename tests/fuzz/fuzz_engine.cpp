@@ -114,6 +114,8 @@ class Seek : public TGrepTextSeek {
   bool checkMarkers = true;  // off when the file holds marker bytes of its own
   bool checkChars = false;   // on: no mark may begin or end inside a UTF-8 character
   std::vector<std::string> log;  // every call as it came
+  bool logOffsets = true;        // off: each call's offset goes to offsets, not into the log
+  std::vector<long long> offsets;
   bool LineFound(TSeekLine& l) override {
     ++calls;
     Log(l);
@@ -138,8 +140,10 @@ class Seek : public TGrepTextSeek {
     return 0;
   }
   void Log(const TSeekLine& l) {
-    std::string call = std::to_string(l.LineNo) + " " + std::to_string(l.Matches) + " " + std::to_string(l.Offset) +
-                       " " + std::to_string(l.Length) + (l.Spans ? " spans" : " -");
+    std::string call = std::to_string(l.LineNo) + " " + std::to_string(l.Matches) + " " +
+                       (logOffsets ? std::to_string(l.Offset) : "?") + " " + std::to_string(l.Length) +
+                       (l.Spans ? " spans" : " -");
+    offsets.push_back(l.Offset);
     for (int i = 0; l.Spans && i < l.Matches; ++i)
       call += " " + std::to_string(l.Spans[i].b) + "-" + std::to_string(l.Spans[i].e);
     if (l.Text) call += ":" + std::string(l.Text, l.Length >= 0 ? static_cast<size_t>(l.Length) : std::strlen(l.Text));
@@ -147,10 +151,23 @@ class Seek : public TGrepTextSeek {
   }
 };
 
+// A search's calls without their offsets, and the offsets.
+using Calls = std::pair<std::vector<std::string>, std::vector<long long>>;
+
+// The same calls, with the same offsets where both searches know them: a UTF-16 file searched
+// in its own bytes gives none (-1) behind lines it passed over.
+bool SameCalls(const Calls& a, const Calls& b) {
+  if (a.first != b.first || a.second.size() != b.second.size()) return false;
+  for (size_t i = 0; i < a.second.size(); ++i)
+    if (a.second[i] != -1 && b.second[i] != -1 && a.second[i] != b.second[i]) return false;
+  return true;
+}
+
 // The calls of a plain search with the given read size and long-line cap (0: whole lines).
-std::vector<std::string> PlainCalls(const std::string& key, const std::string& content, uint32_t opt, size_t readSize,
-                                    size_t cap, bool checkMarkers, int* result) {
+Calls PlainCalls(const std::string& key, const std::string& content, uint32_t opt, size_t readSize, size_t cap,
+                 bool checkMarkers, int* result) {
   Seek s(nullptr, nullptr, opt | soNoTextCheck);
+  s.logOffsets = false;
   if (!s.SetSearchText(key.c_str())) Fail("text taken once only");
   s.checkMarkers = checkMarkers;
   s.SetReadSize(readSize);
@@ -159,7 +176,7 @@ std::vector<std::string> PlainCalls(const std::string& key, const std::string& c
   Load(content);
   s.Input = dup(g_in);
   *result = s.SeekFile("fuzz.txt");
-  return s.log;
+  return {s.log, s.offsets};
 }
 
 // A plain search with long lines held in small windows against the whole lines, on the input
@@ -175,13 +192,14 @@ void CheckWindows(const std::string& key, const std::string& content, uint32_t o
     int rWhole = 0, rWin = 0;
     auto whole = PlainCalls(key, *text, opt, kSeekReadSize, 0, checkMarkers, &rWhole);
     auto win = PlainCalls(key, *text, opt, readSizeHere, cap, checkMarkers, &rWin);
-    if (rWhole != rWin || whole != win) Fail("windows over long lines change the calls");
+    if (rWhole != rWin || !SameCalls(whole, win)) Fail("windows over long lines change the calls");
   }
 }
 
 // A plain search of the input's bytes as a UTF-16 file of either byte order (broken units and
 // an odd last byte included): searched in the file's own bytes, with tiny read blocks and long
-// lines in windows, it makes the calls of the search of the whole conversion.
+// lines in windows, it makes the calls of the search of the whole conversion, with the same
+// offsets where it knows them (behind lines it passed over, it gives none: -1).
 void CheckUtf16Bytes(const std::string& key, const std::string& content, uint32_t opt, int readSize) {
   for (const char* bom : {"\xFF\xFE", "\xFE\xFF"}) {
     const std::string file = bom + content;
@@ -196,15 +214,18 @@ void CheckUtf16Bytes(const std::string& key, const std::string& content, uint32_
       s.SetLongLineCap(cap);
       Load(file);
       s.Input = dup(g_in);
+      s.logOffsets = false;
       *result = s.SeekFile("fuzz.txt");
-      return s.log;
+      return Calls{s.log, s.offsets};
     };
     int rConv = 0, rDirect = 0, rSmall = 0;
     auto converted = calls(false, kSeekReadSize, 0, &rConv);
     auto direct = calls(true, kSeekReadSize, 0, &rDirect);
     auto small = calls(true, static_cast<size_t>(readSize), static_cast<size_t>(1 + readSize % 7), &rSmall);
-    if (rConv != rDirect || converted != direct) Fail("a UTF-16 file searched in its bytes differs from its conversion");
-    if (rConv != rSmall || converted != small) Fail("small reads of a UTF-16 file searched in its bytes change the calls");
+    if (rConv != rDirect || !SameCalls(converted, direct))
+      Fail("a UTF-16 file searched in its bytes differs from its conversion");
+    if (rConv != rSmall || !SameCalls(converted, small))
+      Fail("small reads of a UTF-16 file searched in its bytes change the calls");
   }
 }
 
