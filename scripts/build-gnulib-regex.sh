@@ -12,6 +12,37 @@ mkdir -p "$out/build"; cd "$out/build"
 "$out/src/configure" "${hostopt[@]}" CC="$cc" --disable-threads >configure.log 2>&1 \
   || { tail -30 configure.log; exit 1; }
 make -j"$(nproc)" >make.log 2>&1 || { tail -30 make.log; exit 1; }
+# The regex library's allocations go to the program's heap for it (search/RegexHeap.cpp): in the
+# library and in the growable arrays it uses, each of malloc, calloc, realloc and free (or
+# gnulib's replacement of it) becomes the program's function. Where the C library's own regex
+# serves (glibc), gnulib builds none and nothing changes.
+tools=${host}-
+[ "$host" = native ] && tools=
+own_heap=0
+if "${tools}ar" t gllib/libgnu.a >gllib/members.txt && grep -qx 'regex.o' gllib/members.txt; then
+  own_heap=1
+  (
+    cd gllib
+    objs=$(grep -E '^(regex|dynarray_[a-z_]*)\.o$' members.txt)
+    "${tools}ar" x libgnu.a $objs
+    for o in $objs; do
+      renames=()
+      undefined=$("${tools}nm" "$o")
+      for f in malloc:Malloc calloc:Calloc realloc:Realloc free:Free; do
+        for name in "rpl_${f%%:*}" "${f%%:*}"; do
+          if grep -qE " U $name\$" <<<"$undefined"; then
+            renames+=(--redefine-sym "$name=VxRegex${f##*:}")
+            break
+          fi
+        done
+      done
+      [ ${#renames[@]} -eq 0 ] || "${tools}objcopy" "${renames[@]}" "$o"
+    done
+    "${tools}ar" r libgnu.a $objs
+    grep -q ' U VxRegexMalloc$' <<<"$("${tools}nm" regex.o)" || { echo "regex.o does not allocate through VxRegexMalloc"; exit 1; }
+    rm -f $objs
+  )
+fi
 # A clean include folder: only the regex and DFA interfaces, behind headers carrying the build's
 # macros, so gnulib's other replacement headers never shadow the system's.
 mkdir -p "$out/include"
@@ -24,6 +55,7 @@ cp "$out/src/gllib/regex.h" "$out/include/gnulib_regex.h"
   echo '#define _GNU_SOURCE 1'
   echo '#endif'
   grep -E '^#\s*define (re_|reg|_REGEX_)' config.h || true
+  echo "#define VX_REGEX_OWN_HEAP $own_heap"
   echo '#include <sys/types.h>'
   echo '#include "gnulib_regex.h"'
   echo '#endif'

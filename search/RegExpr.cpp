@@ -1,6 +1,7 @@
 // Regular-expression adapter: compile, release, and the anchor test. The engine that uses it
 // lives in RegexMatcher.cpp.
 #include "RegExpr.h"
+#include "RegexHeap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,14 +87,14 @@ std::string CollapseRepeatRuns(const char* pattern, size_t length) {
 const char* CompileRegExpr(re_pattern_buffer* buffer, const char* pattern, size_t length,
                            bool ignoreCase, char* error, size_t errorSize) {
   std::memset(buffer, 0, sizeof *buffer);
-  buffer->fastmap = static_cast<char*>(std::malloc(256));
+  buffer->fastmap = static_cast<char*>(VxRegexMalloc(256));  // the library frees it
   if (!buffer->fastmap) {
     std::snprintf(error, errorSize, kCompileFailed, "re_compile_pattern", "pattern buffer",
                   "Memory exhausted");
     return error;
   }
   if (ignoreCase) {
-    auto* table = static_cast<unsigned char*>(std::malloc(256));
+    auto* table = static_cast<unsigned char*>(VxRegexMalloc(256));
     if (!table) {
       ReleaseRegExpr(buffer, nullptr);
       std::snprintf(error, errorSize, kCompileFailed, "re_compile_pattern", "pattern buffer",
@@ -128,8 +129,8 @@ void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs) {
     buffer->regs_allocated = REGS_UNALLOCATED;
   }
   if (regs) {
-    std::free(regs->start);
-    std::free(regs->end);
+    VxRegexFree(regs->start);  // the library allocated them
+    VxRegexFree(regs->end);
     regs->start = nullptr;
     regs->end = nullptr;
     regs->num_regs = 0;
