@@ -158,6 +158,48 @@ bool RegExprAnchored(const char* pattern, size_t length) {
   return false;
 }
 
+std::string WithCarriageReturnsAtLineEnds(const std::string& pattern) {
+  const size_t n = pattern.size();
+  // An operator right behind a '^' would take the carriage returns put there instead of what it
+  // took before (a literal '*' behind a leading '^').
+  auto operatorAt = [&](size_t j) {
+    if (j >= n) return false;
+    if (pattern[j] == '*' || pattern[j] == '+' || pattern[j] == '?') return true;
+    return pattern[j] == '\\' && j + 1 < n && (pattern[j + 1] == '{' || pattern[j + 1] == '+' || pattern[j + 1] == '?');
+  };
+  std::string out;
+  out.reserve(n + 8);
+  bool changed = false;
+  for (size_t i = 0; i < n;) {
+    const char c = pattern[i];
+    if (c == '[') {
+      const size_t j = SkipBracket(pattern.data(), n, i);
+      out.append(pattern, i, j - i);
+      i = j;
+    } else if (c == '\\') {
+      if (i + 1 < n && (pattern[i + 1] == '`' || pattern[i + 1] == '\'')) return {};
+      out.append(pattern, i, i + 1 < n ? 2 : 1);
+      i += 2;
+    } else if (c == '\n' || c == '\r' || c == '\0') {
+      return {};
+    } else if (c == '^') {
+      if (operatorAt(i + 1)) return {};
+      out += "^\r*";
+      changed = true;
+      ++i;
+    } else if (c == '$') {
+      out += "\r*$";
+      changed = true;
+      ++i;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  if (!changed) return {};
+  return out;
+}
+
 bool RegExprRepeatsWordAssertion(const char* pattern, size_t length) {
   std::vector<bool> outer;  // per open group: whether what encloses it holds an assertion so far
   bool holds = false;       // the innermost open group (or the pattern) holds one so far

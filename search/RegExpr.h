@@ -25,6 +25,13 @@ void ReleaseRegExpr(re_pattern_buffer* buffer, re_registers* regs);
 // byte outside a bracket expression; false means none of them is there.
 bool RegExprAnchored(const char* pattern, size_t length);
 
+// The pattern with carriage returns allowed where a line begins or ends: each '^' outside
+// bracket expressions gets "\r*" behind it and each '$' before it. It matches every raw line
+// (carriage returns still around it) whose line as the seeker takes it (without them) the pattern
+// matches, and perhaps more. Empty when there is no '^' or '$', or when this cannot be said:
+// an operator behind a '^', a buffer anchor (\` \'), or a line feed, CR or NUL in the pattern.
+std::string WithCarriageReturnsAtLineEnds(const std::string& pattern);
+
 // True when a word assertion (\< \> \b \B) stands under * or +, itself or inside a group
 // one of them repeats. The DFA misbuilds some such patterns (it reads memory it never wrote,
 // and GNU grep, which shares it, crashes on them), so they never reach it as they stand.

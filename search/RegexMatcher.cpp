@@ -53,11 +53,14 @@ TRegexMatcher::~TRegexMatcher() { Release(); }
 
 void TRegexMatcher::Release() {
   ReleaseRegExpr(&Pattern_, &Regs_);
-  if (Dfa_) {
-    dfafree(Dfa_);  // frees the superset too
-    std::free(Dfa_);
+  for (dfa* d : {Dfa_, CrDfa_}) {
+    if (d) {
+      dfafree(d);  // frees the superset too
+      std::free(d);
+    }
   }
-  Dfa_ = Superset_ = nullptr;
+  Dfa_ = Superset_ = CrDfa_ = nullptr;
+  CrWindows_ = false;
   DfaDecides_ = false;
   Must_.clear();
   MustLit_.Set(Must_.data(), 0, false);
@@ -89,6 +92,12 @@ const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold
     Must_.clear();
     Anchors_ &= kAnchored | kAtStart;
   }
+  // Lines with carriage returns at their ends (CR LF files): a second DFA lets them stand
+  // there, so that such lines are found over a block instead of each being decided alone.
+  if (Dfa_ && (Anchors_ & kAnchored)) {
+    const std::string crPattern = WithCarriageReturnsAtLineEnds(dfaPattern);
+    if (!crPattern.empty()) CrDfa_ = NewDfa(crPattern.data(), crPattern.size(), fold, false, true);
+  }
   if (Pattern_.re_nsub > 0) Anchors_ &= ~(kLiteral | kLiteralStart | kLiteralEnd);  // groups: the library fills them
   MustLit_.Set(Must_.data(), Must_.size(), fold);
   if ((Anchors_ & kLiteral) && (Anchors_ & (kLiteralStart | kLiteralEnd))) {
@@ -99,7 +108,7 @@ const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold
 }
 
 // Builds the DFA with the library's syntax; false (and no DFA) when it rejects the pattern.
-bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold, bool loose) {
+dfa* TRegexMatcher::NewDfa(const char* pattern, size_t length, bool fold, bool takeMust, bool loose) {
   localeinfo li;
   ByteLocale(&li);
   dfa* d = dfaalloc();
@@ -107,19 +116,27 @@ bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold, bool
   if (setjmp(failed)) {
     // What the DFA built so far is left as it is: freeing a half-built one is not safe.
     g_dfaFailed = nullptr;
-    return false;
+    return nullptr;
   }
   g_dfaFailed = &failed;
   dfasyntax(d, &li, re_syntax_options | (fold ? RE_ICASE : 0), 0);
   dfaparse(pattern, static_cast<idx_t>(length), d);
-  if (struct dfamust* must = ::dfamust(d)) {
-    Must_ = must->must;
-    if (must->exact && !loose && !Must_.empty())
-      Anchors_ |= kLiteral | (must->begline ? kLiteralStart : 0) | (must->endline ? kLiteralEnd : 0);
-    dfamustfree(must);
+  if (takeMust) {
+    if (struct dfamust* must = ::dfamust(d)) {
+      Must_ = must->must;
+      if (must->exact && !loose && !Must_.empty())
+        Anchors_ |= kLiteral | (must->begline ? kLiteralStart : 0) | (must->endline ? kLiteralEnd : 0);
+      dfamustfree(must);
+    }
   }
   dfacomp(nullptr, 0, d, true);
   g_dfaFailed = nullptr;
+  return d;
+}
+
+bool TRegexMatcher::BuildDfa(const char* pattern, size_t length, bool fold, bool loose) {
+  dfa* d = NewDfa(pattern, length, fold, true, loose);
+  if (!d) return false;
   Dfa_ = d;
   Superset_ = loose ? d : dfasuperset(d);
   DfaDecides_ = !loose && dfasupported(d);
@@ -148,13 +165,36 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   // from kFirstWindow, and such bytes are looked for only up to the end of the first hit's
   // line, so that a call costs in the bytes it passes over: a block of many matching lines, or
   // a CR LF file, was otherwise quadratic or slow.
+  // Where the window holds a carriage return before any NUL and the pattern has a DFA that lets
+  // them stand at the lines' ends, that DFA finds the candidate lines of the window up to the
+  // first line with a NUL; its hits are not decided (it may match more than the pattern). It is
+  // tried first while windows keep holding carriage returns (CrWindows_), last otherwise.
   char* p = from;
   for (size_t window = kFirstWindow; p < end; window *= 2) {
     char* w = static_cast<size_t>(end - p) > window ? const_cast<char*>(scan::FindByte(p + window, end, '\n')) : end;
     if (w < end) ++w;  // behind the line feed: the next window starts a line
-    char* hit = lineLiteral ? LineLiteralHit(p, w) : dfaexec(d, p, w, false, nullptr, &backref);
-    const char* upTo = hit ? scan::FindByte(hit, w, '\n') : w;
-    const char* odd = scan::FindEitherByte(p, upTo, '\r', '\0');
+    char* hit = nullptr;
+    const char* upTo = w;
+    const bool crFirst = CrDfa_ && CrWindows_;
+    const char* odd = crFirst ? scan::FindEitherByte(p, w, '\r', '\0') : w;
+    if (!(crFirst && odd < w && *odd == '\r')) {
+      hit = lineLiteral ? LineLiteralHit(p, w) : dfaexec(d, p, w, false, nullptr, &backref);
+      if (hit) upTo = scan::FindByte(hit, w, '\n');
+      if (!crFirst) odd = scan::FindEitherByte(p, upTo, '\r', '\0');
+    }
+    CrWindows_ = CrDfa_ && odd < upTo && *odd == '\r';
+    if (CrWindows_) {
+      const char* nul = scan::FindByte(odd, w, '\0');
+      char* stop = w;
+      if (nul < w) {
+        const char* lf = scan::FindByteBack(p, nul, '\n');
+        stop = lf ? const_cast<char*>(lf) + 1 : p;
+      }
+      if (char* crHit = stop > p ? dfaexec(CrDfa_, p, stop, false, nullptr, &backref) : nullptr) return crHit;
+      if (nul < w) return nul;
+      p = w;
+      continue;
+    }
     // Lines before odd's hold no hit; a hit before odd lies in odd's line.
     if (odd < upTo) return hit && hit < odd ? hit : odd;
     if (hit) {

@@ -64,6 +64,9 @@ class TRegexMatcher final : public TLineMatcher {
   using Clock = std::chrono::steady_clock;
   // loose: the DFA's pattern matches more than the library's; it only lets lines through.
   bool BuildDfa(const char* pattern, size_t length, bool fold, bool loose);
+  // A DFA of the pattern, or null when it rejects it; takeMust: Must_ and the literal anchors
+  // are taken from it.
+  dfa* NewDfa(const char* pattern, size_t length, bool fold, bool takeMust, bool loose);
   // The first match starting in [start, last] of text[0, size): its start, -1 for none, -2
   // after a reported library failure, -3 when Pump stopped it; regs (when given) filled.
   regoff_t SearchSliced(const char* text, regoff_t size, regoff_t start, regoff_t last,
@@ -75,6 +78,10 @@ class TRegexMatcher final : public TLineMatcher {
   dfa* Dfa_ = nullptr;       // null when the DFA could not be built: the library decides
   dfa* Superset_ = nullptr;  // a looser DFA (Dfa_ or owned by it) for patterns it cannot decide
   bool DfaDecides_ = false;  // Dfa_ decides every line alone
+  // An anchored pattern's DFA with carriage returns allowed at the lines' ends (see
+  // WithCarriageReturnsAtLineEnds): finds candidate lines among lines holding them.
+  dfa* CrDfa_ = nullptr;
+  bool CrWindows_ = false;  // the last window held a carriage return before any NUL
   bool LastHitDecides_ = false;  // see CandidateDecides
   // kAnchored: the pattern holds an anchor (a block scan may differ from lines); kAtStart: every
   // match begins at the line's start; kLiteral: the pattern is Must_ alone, at the line's start

@@ -312,6 +312,29 @@ TEST(RegExpr, BackReferencesBecomeCopiesOfTheirGroups) {
     EXPECT_EQ(c.second ? c.second : c.first, WithGroupsForBackReferences(c.first)) << c.first;
 }
 
+// The DFA that finds candidate lines among lines with carriage returns lets them stand where
+// a line begins or ends, and nowhere else; where it cannot say so there is no such DFA.
+TEST(RegExpr, CarriageReturnsAllowedAtLineEnds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {";$", ";\r*$"},
+      {"^#", "^\r*#"},
+      {"^a\\|b$", "^\r*a\\|b\r*$"},
+      {"\\(^x\\)\\($\\)", "\\(^\r*x\\)\\(\r*$\\)"},
+      {"[$^]x\\\\$", "[$^]x\\\\\r*$"},          // a bracket keeps its own; after \\, $ is still one
+      {"\\^x\\$\\|^y", "\\^x\\$\\|^\r*y"},        // escaped ones are none
+      {"a$*", "a\r*$*"},                        // the $ keeps what follows it
+      {"[[:alpha:]$]$", "[[:alpha:]$]\r*$"},
+      {"abc", ""},                               // nothing to allow
+      {"\\$", ""},
+      {"^*x", ""},                               // the * would take the carriage returns
+      {"^\\+x", ""},
+      {"^a\\'", ""},                             // buffer anchors
+      {"\\`a$", ""},
+      {"a\r$", ""},                             // a carriage return of the pattern's own
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.second, WithCarriageReturnsAtLineEnds(c.first)) << c.first;
+}
+
 // Lines with back-references are decided by the library behind the copies' DFA: the same lines
 // and marks as ever, with ignore case and in lines where the group's text recurs only in part.
 TEST(RegExpr, BackReferencesFindWhatTheLibraryFinds) {

@@ -61,6 +61,8 @@ const char* const kPatterns[] = {
     "\\Ab", "x\\Ab",  // an escaped capital is the bare letter, but outside case folding
     // of single-byte pieces only
     "[A-C][a-z]?x", "^[ab]+", "x.*a", "[^a-z ]", "\\sx", "b\\w+", "a?b+c*", "^\\<[0-9]", "[^A]b", "^.*", ".*x", "ab\\|x$", "[0-9]+\\|b x", "^a\\|c",
+    // where a DFA that lets carriage returns stand at the lines' ends serves, and where it cannot
+    "^*x", "a^b", "[$^]x", "\\$\\|^x", "^\\(ab\\)*$", "x$*", "^ab*$", "b\\>$",
 };
 
 const char* const kFiles[] = {
@@ -74,6 +76,7 @@ const char* const kFiles[] = {
     "12\n34 x\n",
     "a]x\n:]x ab\nabc x\nABC X\n",
     "\rab|c\x84)\n*!dabcba cdd\nAb xAb\n",
+    "*x\r\n$x^b a^b\r\n\r\rab\r\r\nx$$\r\n",
 };
 
 TEST(SeekPaths, BlockSearchAgreesWithTheWalkAtBlockEnds) {
