@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <gnu_dfa.h>
 
@@ -67,6 +68,9 @@ void TRegexMatcher::Release() {
   LineNeedle_.clear();
   LineLit_.Set(LineNeedle_.data(), 0, false);
   Anchors_ = 0;
+  DotStar_ = false;
+  Before_.clear();
+  After_.clear();
   Compiled_ = false;
 }
 
@@ -99,6 +103,7 @@ const char* TRegexMatcher::Compile(const char* pattern, size_t length, bool fold
     if (!crPattern.empty()) CrDfa_ = NewDfa(crPattern.data(), crPattern.size(), fold, false, true);
   }
   if (Pattern_.re_nsub > 0) Anchors_ &= ~(kLiteral | kLiteralStart | kLiteralEnd);  // groups: the library fills them
+  if (!fold) TakeDotStar(compiled);
   MustLit_.Set(Must_.data(), Must_.size(), fold);
   if ((Anchors_ & kLiteral) && (Anchors_ & (kLiteralStart | kLiteralEnd))) {
     LineNeedle_ = (Anchors_ & kLiteralStart ? "\n" : "") + Must_ + (Anchors_ & kLiteralEnd ? "\n" : "");
@@ -247,6 +252,7 @@ TMatchResult TRegexMatcher::Selects(char* text, int len) {
 TMatchResult TRegexMatcher::Find(char* text, int len, int start, int markedEnd, TMatchSpan* span) {
   if ((Anchors_ & kAtStart) && start > 0) return TMatchResult::kNone;
   if (Anchors_ & kLiteral) return FindLiteral(text, len, start, span);
+  if (DotStar_) return FindDotStar(text, len, start, span);
   // The searches behind a marked match see its MATCH_END just before their start.
   char saved = 0;
   const bool patched = start > 0 && start == markedEnd;
@@ -278,6 +284,80 @@ TMatchResult TRegexMatcher::Find(char* text, int len, int start, int markedEnd, 
   if (r < 0 || n < 0) return TMatchResult::kFailed;
   span->b = static_cast<int>(r);
   span->e = static_cast<int>(r + n);
+  return TMatchResult::kFound;
+}
+
+// The bytes a pattern names literally: none of the library's special characters (with the
+// default syntax: \ [ ] . * + ? ^ $), and no line feed.
+static bool PlainBytes(const std::string& text) {
+  for (char c : text)
+    if (std::strchr("\\[].*+?^$\n", c) || c == '\0') return false;
+  return true;
+}
+
+void TRegexMatcher::TakeDotStar(const std::string& compiled) {
+  // The '.' of a pattern reaches the library as a bracket of every byte but the line feed.
+  static const char kDot[] = "[^\n]*";
+  const size_t at = compiled.find(kDot);
+  if (at == std::string::npos || Pattern_.re_nsub > 0) return;
+  size_t from = 0, to = compiled.size();
+  const bool start = compiled[0] == '^';
+  const bool end = to > at + sizeof kDot - 1 && compiled[to - 1] == '$' && (to < 2 || compiled[to - 2] != '\\');
+  if (start) ++from;
+  if (end) --to;
+  if (from > at || to < at + sizeof kDot - 1) return;
+  std::string before = compiled.substr(from, at - from);
+  std::string after = compiled.substr(at + sizeof kDot - 1, to - (at + sizeof kDot - 1));
+  if (before.empty() && after.empty()) return;  // matches nothing but empty text: the library's
+  if (!PlainBytes(before) || !PlainBytes(after)) return;
+  // A '*' behind the last byte of before would repeat it, not the dot: kDot begins with '['.
+  Before_ = std::move(before);
+  After_ = std::move(after);
+  DotStarStart_ = start;
+  DotStarEnd_ = end;
+  DotStar_ = true;
+}
+
+// before, a run of any bytes, after: the leftmost match starts at the first before whose end
+// leaves room for an after behind it (the first before, when any does: the last after is the
+// one to leave room for), and the longest runs to the end of the last after (the line's end
+// with '$'). The library finds the same.
+TMatchResult TRegexMatcher::FindDotStar(const char* text, int len, int start, TMatchSpan* span) const {
+  const int nb = static_cast<int>(Before_.size()), na = static_cast<int>(After_.size());
+  if (DotStarStart_ && start > 0) return TMatchResult::kNone;
+  int b = start;
+  if (nb > 0) {
+    if (DotStarStart_) {
+      if (len < nb || std::memcmp(text, Before_.data(), nb) != 0) return TMatchResult::kNone;
+    } else {
+      const size_t hit = std::string_view(text + start, len - start).find(Before_);
+      if (hit == std::string_view::npos) return TMatchResult::kNone;
+      b = start + static_cast<int>(hit);
+    }
+  }
+  const int room = b + nb;  // the after begins here or behind
+  int e;
+  if (DotStarEnd_) {
+    if (len - room < na || std::memcmp(text + len - na, After_.data(), na) != 0) return TMatchResult::kNone;
+    e = len;
+  } else if (na == 0) {
+    e = len;
+  } else {
+    // The last after in [room, len): its last byte found from the back, the rest compared.
+    const char last = After_[na - 1];
+    const char* p = text + len;
+    e = -1;
+    while (const char* q = scan::FindByteBack(text + room + na - 1, p, last)) {
+      if (std::memcmp(q - (na - 1), After_.data(), na) == 0) {
+        e = static_cast<int>(q - text) + 1;
+        break;
+      }
+      p = q;
+    }
+    if (e < 0) return TMatchResult::kNone;
+  }
+  span->b = b;
+  span->e = e;
   return TMatchResult::kFound;
 }
 

@@ -49,6 +49,7 @@ class TRegexMatcher final : public TLineMatcher {
 
  private:
   TMatchResult FindLiteral(const char* text, int len, int start, TMatchSpan* span) const;
+  TMatchResult FindDotStar(const char* text, int len, int start, TMatchSpan* span) const;
 
  public:
 
@@ -88,6 +89,11 @@ class TRegexMatcher final : public TLineMatcher {
   // (kLiteralStart) or end (kLiteralEnd) when they say so: found without the library.
   enum : uint8_t { kAnchored = 1, kAtStart = 2, kLiteral = 4, kLiteralStart = 8, kLiteralEnd = 16 };
   uint8_t Anchors_ = 0;
+  // A pattern of bytes, a run of any bytes, and bytes ("ab.*cd", perhaps with '^' and '$', no
+  // case folding): its matches are found without the library (see FindDotStar).
+  void TakeDotStar(const std::string& compiled);
+  bool DotStar_ = false, DotStarStart_ = false, DotStarEnd_ = false;
+  std::string Before_, After_;
   std::string Must_;         // bytes every match holds (as folded when fold)
   scan::Literal MustLit_;
   // A literal pattern anchored to the line's start or end: Must_ with the line feeds around it

@@ -335,6 +335,44 @@ TEST(RegExpr, CarriageReturnsAllowedAtLineEnds) {
   for (const auto& c : cases) EXPECT_EQ(c.second, WithCarriageReturnsAtLineEnds(c.first)) << c.first;
 }
 
+// A pattern of bytes around a run of any bytes ("ab.*cd", anchored or not) has its matches
+// found without the library: the same matches as the library's, line by line.
+TEST(RegExpr, BytesAroundADotStarMatchAsTheLibraryMatches) {
+  const char* const patterns[] = {".*e",     "ab.*",   "ab.*cd", "^ab.*cd", "ab.*cd$", "^a.*$", ".*cd$",
+                                  "x.*x",    "aa.*aa", "b.*b",   "\xC3\xA9.*\xC3\xA9", "^.*a",
+                                  "ab.**cd", "a.*b.*c", "a\\..*c"};  // the last three: the library's
+  const std::string lines[] = {"e", "abcd", "ab cd abcd", "cdab", "abab cdcd", "xax", "x", "aaa", "aaaa",
+                               std::string("ab\x01" "cd"), "\xC3\xA9x\xC3\xA9", "cd ab", "abcdcd e", "aaaaaa",
+                               "xx", "bab", "a.bc", "abcd abcd cd"};
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\n";
+  for (const char* pattern : patterns) {
+    const std::string compiled = BytePeriodPattern(pattern);
+    re_pattern_buffer buf;
+    re_registers regs{};
+    char err[kRegExprErrorSize];
+    ASSERT_EQ(nullptr, CompileRegExpr(&buf, compiled.data(), compiled.size(), false, err)) << pattern;
+    std::string expect;
+    int no = 0;
+    for (const std::string& line : lines) {
+      ++no;
+      const int n = static_cast<int>(line.size());
+      std::string marked;
+      int pos = 0;
+      for (regoff_t r; pos <= n && (r = re_search(&buf, line.data(), n, pos, n - pos, &regs)) >= 0;) {
+        const int e = static_cast<int>(regs.end[0]);
+        marked += line.substr(pos, r - pos) + MATCH_BEGIN + line.substr(r, e - r) + MATCH_END;
+        pos = e > r ? e : e + 1;
+      }
+      if (!marked.empty()) expect += std::to_string(no) + ":" + marked + (pos < n ? line.substr(pos) : "") + "\n";
+    }
+    ReleaseRegExpr(&buf, &regs);
+    std::string got;
+    for (const Found& f : SeekRe(bytes, pattern, soNoTextCheck)) got += std::to_string(f.lineNo) + ":" + f.text + "\n";
+    EXPECT_EQ(expect, got) << pattern;
+  }
+}
+
 // Lines with back-references are decided by the library behind the copies' DFA: the same lines
 // and marks as ever, with ignore case and in lines where the group's text recurs only in part.
 TEST(RegExpr, BackReferencesFindWhatTheLibraryFinds) {
