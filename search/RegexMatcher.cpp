@@ -310,7 +310,6 @@ void TRegexMatcher::TakeDotStar(const std::string& compiled) {
   std::string after = compiled.substr(at + sizeof kDot - 1, to - (at + sizeof kDot - 1));
   if (before.empty() && after.empty()) return;  // matches nothing but empty text: the library's
   if (!PlainBytes(before) || !PlainBytes(after)) return;
-  // A '*' behind the last byte of before would repeat it, not the dot: kDot begins with '['.
   Before_ = std::move(before);
   After_ = std::move(after);
   DotStarStart_ = start;
