@@ -62,6 +62,7 @@ void TRegexMatcher::Release() {
   }
   Dfa_ = Superset_ = CrDfa_ = nullptr;
   CrWindows_ = false;
+  OddEnd_ = nullptr;
   DfaDecides_ = false;
   Must_.clear();
   MustLit_.Set(Must_.data(), 0, false);
@@ -165,7 +166,24 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   }
   // A scan over many lines finds every line a scan of each line alone would, unless an anchor
   // meets what the seeker leaves out of a line: carriage returns at its ends, the text behind
-  // a NUL. So the first line holding such a byte is handed on to be decided on its own, unless
+  // a NUL. Up to the line of the region's next such byte, one scan finds the candidate.
+  char* p = from;
+  if (const char* odd = NextOdd(from, end); odd > from) {
+    char* clear = end;
+    if (odd < end) {
+      const char* lf = scan::FindByteBack(from, odd, '\n');
+      clear = lf ? const_cast<char*>(lf) + 1 : from;
+    }
+    if (clear > from) {
+      char* hit = lineLiteral ? LineLiteralHit(from, clear) : dfaexec(d, from, clear, false, nullptr, &backref);
+      if (hit) {
+        LastHitDecides_ = !lineLiteral && DfaDecides_ && !backref;
+        return hit;
+      }
+      p = clear;
+    }
+  }
+  // From there the first line holding such a byte is handed on to be decided on its own, unless
   // a hit lies before it. The block is looked at in windows of whole lines that double in size
   // from kFirstWindow, and such bytes are looked for only up to the end of the first hit's
   // line, so that a call costs in the bytes it passes over: a block of many matching lines, or
@@ -174,7 +192,6 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   // them stand at the lines' ends, that DFA finds the candidate lines of the window up to the
   // first line with a NUL; its hits are not decided (it may match more than the pattern). It is
   // tried first while windows keep holding carriage returns (CrWindows_), last otherwise.
-  char* p = from;
   for (size_t window = kFirstWindow; p < end; window *= 2) {
     char* w = static_cast<size_t>(end - p) > window ? const_cast<char*>(scan::FindByte(p + window, end, '\n')) : end;
     if (w < end) ++w;  // behind the line feed: the next window starts a line
@@ -209,6 +226,15 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
     p = w;
   }
   return nullptr;
+}
+
+const char* TRegexMatcher::NextOdd(const char* from, const char* end) {
+  if (OddEnd_ != end || from < OddFrom_ || from > Odd_) {
+    Odd_ = scan::FindEitherByte(from, end, '\r', '\0');
+    OddFrom_ = from;
+    OddEnd_ = end;
+  }
+  return Odd_;
 }
 
 char* TRegexMatcher::LineLiteralHit(char* p, char* end) {

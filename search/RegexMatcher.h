@@ -37,6 +37,8 @@ class TRegexMatcher final : public TLineMatcher {
   bool Compiled() const { return Compiled_; }
 
   const char* Candidate(char* from, char* end) override;
+  // The seeker's next Candidate calls look at a region of new bytes.
+  void NewRegion() { OddEnd_ = nullptr; }
   // The last Candidate was a hit of the DFA that decides alone: the line it lies in matches
   // when the seeker takes that line as the block held it (no carriage return, NUL or byte-order
   // mark left out of it), and need not be selected again.
@@ -83,6 +85,12 @@ class TRegexMatcher final : public TLineMatcher {
   // WithCarriageReturnsAtLineEnds): finds candidate lines among lines holding them.
   dfa* CrDfa_ = nullptr;
   bool CrWindows_ = false;  // the last window held a carriage return before any NUL
+  // The region's first carriage return or NUL at or behind OddFrom_ (region end OddEnd_; none
+  // known when OddEnd_ is null), so that the region is looked at for them once.
+  const char* OddFrom_ = nullptr;
+  const char* Odd_ = nullptr;
+  const char* OddEnd_ = nullptr;
+  const char* NextOdd(const char* from, const char* end);
   bool LastHitDecides_ = false;  // see CandidateDecides
   // kAnchored: the pattern holds an anchor (a block scan may differ from lines); kAtStart: every
   // match begins at the line's start; kLiteral: the pattern is Must_ alone, at the line's start

@@ -1057,6 +1057,7 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
   char* const base = Block_;
   const size_t regionEnd = st.regionEnd;
   size_t p = st.pos;
+  if (regex) Regex.NewRegion();
   while (p < regionEnd) {
     const char* hit = FindCandidate(base + p, base + regionEnd, regex);
     if (!hit) break;

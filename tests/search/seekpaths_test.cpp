@@ -147,6 +147,23 @@ TEST(SeekPaths, LinesABlockHitDecidesAreTheLinesAsRead) {
   }
 }
 
+// Where the carriage returns and NULs of a region lie is known once per region: every read
+// brings its own. Reads here end at line ends, so that regions end at the same place in the
+// buffer while their CRs and NULs move. Lines decided each on its own are the reference.
+TEST(SeekPaths, EveryReadIsLookedAtForCarriageReturnsAnew) {
+  const std::string blocks[] = {"xxxxxx\r\n", "a;\r\nbbb\n", "bbb\na;\r\n", std::string("a\0;\nc;\r\n", 8), "a;\nb;\r\n\n",
+                                "\r;\nab\r\r\n"};
+  std::string bytes;
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& b : blocks) bytes += b;
+  TempFile f(bytes);
+  for (const char* pattern : {";$", "^a", "^a;$", "b$", "^\\(a\\|c\\);"}) {
+    for (size_t readSize : {size_t{4}, size_t{8}, size_t{16}})
+      EXPECT_EQ(SeekLines(f.path, pattern, 0, readSize, 0, false), SeekLines(f.path, pattern, 0, readSize))
+          << "pattern " << pattern << " read size " << readSize;
+  }
+}
+
 // Long searches go in slices of start positions; any slicing finds what one call over each
 // whole line finds. Long lines among short ones leave the block search for a search of their own.
 TEST(SeekPaths, SlicedSearchesFindWhatWholeOnesDo) {
