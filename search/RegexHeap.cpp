@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <gnu_regex.h>  // VX_REGEX_OWN_HEAP: whether the build pointed the library here
 
@@ -65,10 +66,11 @@ struct Heap {
 };
 Heap g_heap;
 
+// The lock is held for a few instructions. A thread that finds it taken gives the processor
+// away, so that on one processor it never spins against a holder that is not running.
 struct Hold {
   Hold() {
-    while (g_heap.lock.test_and_set(std::memory_order_acquire)) {
-    }
+    while (g_heap.lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   }
   ~Hold() { g_heap.lock.clear(std::memory_order_release); }
 };
