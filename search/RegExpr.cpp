@@ -508,7 +508,7 @@ std::string BytePeriodPattern(const std::string& pattern) {
       out.append(pattern, i, j + 1 - i);
       i = j;
     } else if (c == '.') {
-      out += "[^\n]";
+      out += kBytePeriod;
     } else {
       out += c;
     }

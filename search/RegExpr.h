@@ -64,3 +64,6 @@ std::string Utf8CharPattern(const char* pattern, size_t length, std::vector<int>
 // the text's and reads '.' as one UTF-8 character: it then misses the bytes above 0x7F of a
 // legacy file, and keeps a state for every byte of a line it searches.
 std::string BytePeriodPattern(const std::string& pattern);
+
+// What BytePeriodPattern turns a '.' into.
+constexpr char kBytePeriod[] = "[^\n]";

@@ -322,18 +322,18 @@ static bool PlainBytes(const std::string& text) {
 }
 
 void TRegexMatcher::TakeDotStar(const std::string& compiled) {
-  // The '.' of a pattern reaches the library as a bracket of every byte but the line feed.
-  static const char kDot[] = "[^\n]*";
-  const size_t at = compiled.find(kDot);
+  // The '.' of a pattern reaches the library as kBytePeriod.
+  const std::string dotStar = std::string(kBytePeriod) + "*";
+  const size_t at = compiled.find(dotStar);
   if (at == std::string::npos || Pattern_.re_nsub > 0) return;
   size_t from = 0, to = compiled.size();
   const bool start = compiled[0] == '^';
-  const bool end = to > at + sizeof kDot - 1 && compiled[to - 1] == '$' && (to < 2 || compiled[to - 2] != '\\');
+  const bool end = to > at + dotStar.size() && compiled[to - 1] == '$' && (to < 2 || compiled[to - 2] != '\\');
   if (start) ++from;
   if (end) --to;
-  if (from > at || to < at + sizeof kDot - 1) return;
+  if (from > at || to < at + dotStar.size()) return;
   std::string before = compiled.substr(from, at - from);
-  std::string after = compiled.substr(at + sizeof kDot - 1, to - (at + sizeof kDot - 1));
+  std::string after = compiled.substr(at + dotStar.size(), to - (at + dotStar.size()));
   if (before.empty() && after.empty()) return;  // matches nothing but empty text: the library's
   if (!PlainBytes(before) || !PlainBytes(after)) return;
   Before_ = std::move(before);
