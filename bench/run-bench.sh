@@ -188,11 +188,11 @@ against_read() {
 }
 
 mismatches=0
-counts() {  # name ours theirs check(1: must agree) [tool, default grep]
-  local tool=${5:-grep}
-  if [ "$2" = "$3" ]; then printf '  %-34s %s = %s %s  agree\n' "matching lines" "$2" "$tool" "$3"
-  elif [ "$4" = 1 ]; then printf '  %-34s %s != %s %s  MISMATCH\n' "matching lines" "$2" "$tool" "$3"; mismatches=$((mismatches + 1))
-  else printf '  %-34s %s vs %s %s  (semantics differ; not checked)\n' "matching lines" "$2" "$tool" "$3"; fi
+counts() {  # name ours theirs check(1: must agree) [tool, default grep] [what, default matching lines]
+  local tool=${5:-grep} what=${6:-matching lines}
+  if [ "$2" = "$3" ]; then printf '  %-34s %s = %s %s  agree\n' "$what" "$2" "$tool" "$3"
+  elif [ "$4" = 1 ]; then printf '  %-34s %s != %s %s  MISMATCH\n' "$what" "$2" "$tool" "$3"; mismatches=$((mismatches + 1))
+  else printf '  %-34s %s vs %s %s  (semantics differ; not checked)\n' "$what" "$2" "$tool" "$3"; fi
 }
 
 # ---- regex cases -----------------------------------------------------------------------------
@@ -246,9 +246,13 @@ regex_against_grep() {
   report "$(basename "$file"), $name vs grep" "$(printf '%s\n' "${ratios[@]}" | median)" "$limit"
   counts "$name" "$(field lines "$out")" "${g#* }" 1
   [ "$ropt" = - ] && return
-  printf '%-22s rg -j1  %8.3f s (%s lines)\n' "" "$(printf '%s\n' "${rts[@]}" | median)" "${r#* }"
+  # With --count-matches rg finds every match of a line, as we do (grep -c stops at a line's first).
+  local what="matching lines" ours
+  ours=$(field lines "$out")
+  [[ " $ropt " == *" --count-matches "* ]] && what=matches && ours=$(field matches "$out")
+  printf '%-22s rg -j1  %8.3f s (%s %s)\n' "" "$(printf '%s\n' "${rts[@]}" | median)" "${r#* }" "${what##* }"
   report "$(basename "$file"), $name vs rg -j1" "$(printf '%s\n' "${rratios[@]}" | median)" -
-  counts "$name" "$(field lines "$out")" "${r#* }" 1 rg
+  counts "$name" "$ours" "${r#* }" 1 rg "$what"
 }
 
 regex_cases() {
@@ -264,7 +268,7 @@ regex_cases() {
   regex_against_grep "alternation" 1.5 "$big" 'struct\|union' 'struct|union'
   regex_against_grep "inner literal" 1.5 "$big" '[a-z]+_t\b' '[a-z]+_t\b'
   regex_against_grep "long lines, literal" 1.5 "$long" 'uint[0-9]+_t' 'uint[0-9]+_t'
-  regex_against_grep "long lines, class" 1.5 "$long" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]'
+  regex_against_grep "long lines, class" 1.5 "$long" '[A-Z][a-z]+[0-9]' '[A-Z][a-z]+[0-9]' "" --count-matches
   regex_against_grep "long lines, anchored" 1.5 "$long" '^[a-z]+ ' '^[a-z]+ '
   regex_against_grep "dot-star, fails at end" 1.5 "$wide" '.*e$' '.*e$'
   regex_against_grep "dot-star, matches" 1.5 "$wide" '.*e' '.*e'

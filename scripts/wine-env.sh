@@ -5,7 +5,9 @@
 # A display: $DISPLAY when set and alive, else an Xvfb (with openbox for title bars) started here.
 _vx_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export WINEARCH=win64
-export WINEDEBUG=${WINEDEBUG:--all,err+module}
+# Errors only, from the channels that name why a process could not start or ended at once
+# (missing DLLs, memory set-up, unhandled exceptions, server calls, the display driver).
+export WINEDEBUG=${WINEDEBUG:--all,err+module,err+virtual,err+seh,err+server,err+process,err+environ,err+winediag}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export VX_WINE_TEMPLATE=${VX_WINE_TEMPLATE:-${TMPDIR:-/tmp}/vx-wine-template-$(id -u)}
 export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/vx-wineprefix-$(id -u)}
@@ -48,7 +50,7 @@ REG
 vx_fresh_prefix() {
   vx_make_template
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"; cp -a "$VX_WINE_TEMPLATE" "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.server.log"; cp -a "$VX_WINE_TEMPLATE" "$WINEPREFIX"
 }
 
 vx_ensure_display() {
@@ -98,7 +100,9 @@ _vx_ready_prefix_locked() {
     echo "wine-env: cannot make the prefix $WINEPREFIX from $VX_WINE_TEMPLATE" >&2
     return 1
   fi
-  wineserver -p >/dev/null 2>&1 </dev/null
+  # The server writes what it says (a client's protocol error, for which it ends that client
+  # with status 1, and nothing of it in the client's own output) into a log beside the prefix.
+  wineserver -p >/dev/null 2>>"$WINEPREFIX.server.log" </dev/null
   local rc=$?
   case $rc in
     # Warming only: the server runs either way, and the program that follows reports its own start.

@@ -14,6 +14,8 @@ vx_ready_prefix || exit 1
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vx-wine-run.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
 : >"$tmp/out"; : >"$tmp/err"   # there before the copies open them
+server_log=$WINEPREFIX.server.log
+logged=$(stat -c %s "$server_log" 2>/dev/null || echo 0)
 wine "$@" 0<&0 >>"$tmp/out" 2>>"$tmp/err" &
 pid=$!
 tail -q -c +1 -s 0.01 -f --pid="$pid" "$tmp/out" &
@@ -38,5 +40,12 @@ if [ "$status" -ne 0 ]; then
     *) why='' ;;
   esac
   echo "wine-run: $1 ended with exit status $status${why:+ ($why)}" >&2
+  if [ ! -s "$tmp/out" ] && [ ! -s "$tmp/err" ]; then
+    echo "wine-run: it wrote nothing, so it ended before its own first output" >&2
+    if [ "$(stat -c %s "$server_log" 2>/dev/null || echo 0)" -gt "$logged" ]; then
+      echo "wine-run: the Wine server said meanwhile:" >&2
+      tail -c +$((logged + 1)) "$server_log" >&2
+    fi
+  fi
 fi
 exit "$status"

@@ -2,7 +2,7 @@
 # Checks the emulator that runs every test exe under Wine (scripts/wine-run.sh):
 #   - output arrives complete, stdout and stderr apart, and the exit status is passed on;
 #   - a process the program leaves running does not hold the caller's pipes;
-#   - a program that cannot start says why;
+#   - a program that cannot start says why, and one that ends without a word says so;
 #   - a prefix whose server is up is used as it is, not warmed again for every program.
 # usage: wine_run_check.sh <wine-run.sh> <vx_wine_probe.exe> <exe that needs an absent DLL>
 set -u
@@ -20,6 +20,11 @@ has "$work/out" to-stdout "stdout"
 has "$work/err" to-stderr "stderr"
 if grep -qF to-stderr "$work/out"; then bad "stderr went to stdout"; fi
 has "$work/err" "exit status 7" "the report of a failed exit"
+# A program that ends at once, writing nothing, is said to have done so.
+"$run" "$probe" exit 1 >"$work/out" 2>"$work/err"
+status=$?
+[ $status = 1 ] || bad "silent end: exit status $status instead of 1"
+has "$work/err" "it wrote nothing" "the report of a silent end"
 # The copies start beside the program: none may miss its output (a race once lost a few in 100).
 lost=0
 for _ in $(seq 20); do
