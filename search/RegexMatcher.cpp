@@ -177,7 +177,7 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
     if (clear > from) {
       char* hit = lineLiteral ? LineLiteralHit(from, clear) : dfaexec(d, from, clear, false, nullptr, &backref);
       if (hit) {
-        LastHitDecides_ = !lineLiteral && DfaDecides_ && !backref;
+        LastHitDecides_ = lineLiteral || (DfaDecides_ && !backref);
         return hit;
       }
       p = clear;
@@ -220,7 +220,7 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
     // Lines before odd's hold no hit; a hit before odd lies in odd's line.
     if (odd < upTo) return hit && hit < odd ? hit : odd;
     if (hit) {
-      LastHitDecides_ = !lineLiteral && DfaDecides_ && !backref;
+      LastHitDecides_ = lineLiteral || (DfaDecides_ && !backref);
       return hit;
     }
     p = w;

@@ -39,10 +39,14 @@ class TRegexMatcher final : public TLineMatcher {
   const char* Candidate(char* from, char* end) override;
   // The seeker's next Candidate calls look at a region of new bytes.
   void NewRegion() { OddEnd_ = nullptr; }
-  // The last Candidate was a hit of the DFA that decides alone: the line it lies in matches
-  // when the seeker takes that line as the block held it (no carriage return, NUL or byte-order
-  // mark left out of it), and need not be selected again.
+  // The last Candidate was a hit that decides alone (the DFA's where it decides, or an anchored
+  // literal's): the line it lies in matches when the seeker takes that line as the block held
+  // it (no carriage return, NUL or byte-order mark left out of it), and need not be selected
+  // again.
   bool CandidateDecides() const { return LastHitDecides_; }
+  // No carriage return or NUL lies in [from, to) (to at most end, the end of the region the
+  // last Candidate call was given): found from what Candidate keeps of the region, when it can.
+  bool HoldsNoOddByte(const char* from, const char* to, const char* end) { return NextOdd(from, end) >= to; }
   TMatchResult Selects(char* text, int len) override;
   TMatchResult Find(char* text, int len, int start, int markedEnd, TMatchSpan* span) override;
   // The registers of the match that starts exactly at start in text[0, size) (the groups a

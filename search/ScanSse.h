@@ -217,6 +217,8 @@ struct Literal {
   // First match start in [p, end) with the whole text inside [p, end), or null.
   const char* Find(const char* p, const char* end) const {
     if (len == 0 || static_cast<size_t>(end - p) < len) return nullptr;
+    // Room for one start only (a literal tried at one place): compared as it is.
+    if (static_cast<size_t>(end - p) == len) return EqualAt(reinterpret_cast<const unsigned char*>(p), 0, len) ? p : nullptr;
     const char* lastStart = end - len;  // last valid start
     for (; p <= lastStart; p += 16) {
       __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at1));

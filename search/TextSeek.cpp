@@ -1058,8 +1058,12 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
   const size_t regionEnd = st.regionEnd;
   size_t p = st.pos;
   if (regex) Regex.NewRegion();
+  // A file's first line behind a byte-order mark is handed on as it is: the mark is no text of
+  // the line, but a candidate search would read it as the line's first bytes (and miss what a
+  // pattern anchored at the line's start matches there).
+  bool bomLine = BomEnd_ > 0 && BlockOffset_ == 0 && p == 0;
   while (p < regionEnd) {
-    const char* hit = FindCandidate(base + p, base + regionEnd, regex);
+    const char* hit = bomLine ? base + p : FindCandidate(base + p, base + regionEnd, regex);
     if (!hit) break;
     const char* lf = scan::FindByteBack(base + p, hit, '\n');
     size_t ls = lf ? static_cast<size_t>(lf - base) + 1 : p;
@@ -1078,15 +1082,16 @@ TGrepTextSeek::Step TGrepTextSeek::SearchRegion(ScanState& st, bool regex, bool 
     // A hit behind the region's last line feed (an empty match at its end) lies in no line
     // of this region: the line there is still being read, or the file ended.
     if (s < e || le < regionEnd) {
-      // A line the block's DFA hit decides, when the line is what the DFA read (the seeker
+      // A line the block's hit decides, when the line is what the hit was found in (the seeker
       // leaves carriage returns and the text behind a NUL out of a line).
-      const bool decided = regex && Regex.CandidateDecides() &&
-                           scan::FindEitherByte(base + ls, base + le, '\r', '\0') == base + le;
+      const bool decided =
+          regex && !bomLine && Regex.CandidateDecides() && Regex.HoldsNoOddByte(base + ls, base + le, base + regionEnd);
       Step found = HandleLine(st.lineNo + 1, base + s, e - s, regex, firstOnly, false, decided);
       if (found != kGoOn) return found;
     }
     p = le + 1;
     st.afterLF = true;
+    bomLine = false;
   }
   st.lineNo += static_cast<int>(scan::CountByte(base + st.countPos, base + regionEnd, '\n'));
   st.countPos = regionEnd;
@@ -1125,7 +1130,8 @@ TGrepTextSeek::Step TGrepTextSeek::HandleLine(int lineNo, char* text, size_t who
                                               bool allLines, bool decided) {
   if (static_cast<long long>(whole) > LineLimit) return LineTooLong(lineNo, static_cast<long long>(whole));
   const int full = static_cast<int>(whole);
-  int len = static_cast<int>(scan::FindByte(text, text + full, '\0') - text);
+  // A decided line was looked at for NULs already, and holds none.
+  int len = decided ? full : static_cast<int>(scan::FindByte(text, text + full, '\0') - text);
   // A UTF-8 file's byte-order mark stays in its first line but is no text to match.
   const int skip = BomEnd_ > 0 && BlockOffset_ + (text - Block_) == 0 && len >= BomEnd_ ? BomEnd_ : 0;
   Listed_ = false;
