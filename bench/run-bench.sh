@@ -9,6 +9,9 @@
 #   VX_BENCH_ONLY=regex           the regular-expression cases alone
 #   VX_BENCH_ONLY=file            the one-file cases against grep and rg alone
 #   VX_BENCH_EXE=...              another vxbench.exe to measure (an earlier build, for a before/after table)
+#   VX_BENCH_CPU=0                the CPU every timed run is held on ("" for none): the virtual
+#                                 CPUs of a VM can differ in speed by a third, which otherwise
+#                                 decides a ratio as much as the programs do
 #
 # Corpus: a tree of at least 100 MB of real text files copied from the machine's headers, gnulib
 # sources, Python and Perl libraries, and one file of at least 500 MB made by concatenating them.
@@ -20,6 +23,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 base=${VX_BENCH_DIR:-${TMPDIR:-/tmp}/vxbench-$(id -u)}
 rounds=${VX_BENCH_ROUNDS:-5}
+cpu=${VX_BENCH_CPU-0}
+pin=()
+[ -n "$cpu" ] && command -v taskset >/dev/null && pin=(taskset -c "$cpu")
 tree=$base/tree
 big=$base/big/big.txt
 
@@ -108,7 +114,7 @@ field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 # vxbench's output; a failed run ends the bench with its status and what it wrote to stderr.
 run_vx() {
   local out rc
-  out=$(wine "$wexe" "$@" 2>"$base/vxbench.err") || {
+  out=$("${pin[@]}" wine "$wexe" "$@" 2>"$base/vxbench.err") || {
     rc=$?
     echo "vxbench $* ended with status $rc:" >&2
     cat "$base/vxbench.err" >&2
@@ -120,7 +126,7 @@ run_vx() {
 run_tool() {
   local t0 t1 n
   t0=$(date +%s.%N)
-  n=$({ LC_ALL=C "$@" || [ $? = 1 ]; } | awk -F: '{s += $NF} END {print s + 0}')
+  n=$({ LC_ALL=C "${pin[@]}" "$@" || [ $? = 1 ]; } | awk -F: '{s += $NF} END {print s + 0}')
   t1=$(date +%s.%N)
   echo "$(echo "$t1 - $t0" | bc -l) $n"
 }
