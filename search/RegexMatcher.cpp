@@ -157,6 +157,8 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
   dfa* d = DfaDecides_ ? Dfa_ : Superset_;
   if (!d) return Must_.empty() ? from : MustLit_.Find(from, end);
   bool backref = false;
+  // Whether a hit of the anchored scans below decides its line (after the scan that set backref).
+  auto hitDecides = [&] { return lineLiteral || (DfaDecides_ && !backref); };
   // The DFA stops right behind the first match: in the line of the match (at its line feed
   // when the match ends the line), or at the start of a line an empty match begins.
   if (!(Anchors_ & kAnchored)) {
@@ -177,7 +179,7 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
     if (clear > from) {
       char* hit = lineLiteral ? LineLiteralHit(from, clear) : dfaexec(d, from, clear, false, nullptr, &backref);
       if (hit) {
-        LastHitDecides_ = lineLiteral || (DfaDecides_ && !backref);
+        LastHitDecides_ = hitDecides();
         return hit;
       }
       p = clear;
@@ -220,7 +222,7 @@ const char* TRegexMatcher::Candidate(char* from, char* end) {
     // Lines before odd's hold no hit; a hit before odd lies in odd's line.
     if (odd < upTo) return hit && hit < odd ? hit : odd;
     if (hit) {
-      LastHitDecides_ = lineLiteral || (DfaDecides_ && !backref);
+      LastHitDecides_ = hitDecides();
       return hit;
     }
     p = w;

@@ -125,10 +125,10 @@ TEST(SeekPaths, BlockSearchAgreesWithTheWalkAcrossItsWindows) {
     EXPECT_EQ(SeekLines(f.path, pattern, 0, kSeekReadSize, 0, false), SeekLines(f.path, pattern, 0, kSeekReadSize)) << pattern;
 }
 
-// A line whose block hit decides (the DFA's, an anchored literal's) is listed without being selected again only when the
-// line is the bytes the DFA read: not when the seeker leaves a carriage return, the text behind
-// a NUL or a byte-order mark out of it (the library would then mark nothing in a line that does
-// not match).
+// A line whose block hit decides (the DFA's, an anchored literal's) is listed without being
+// selected again only when the line is the bytes the hit was found in: not when the seeker
+// leaves a carriage return, the text behind a NUL or a byte-order mark out of it (the library
+// would then mark nothing in a line that does not match).
 TEST(SeekPaths, LinesABlockHitDecidesAreTheLinesAsRead) {
   const char* const patterns[] = {"[^a-z ]", "\\W", "b[^x]", "b.", "[^a]\\>", "\\(a\\|\\W\\)b",
                                   // anchored literals, whose hits decide as well
